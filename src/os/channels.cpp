@@ -1,0 +1,152 @@
+#include "os/channels.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "os/error.hpp"
+
+namespace os {
+namespace {
+
+int channelIndex(Channel ch) { return ch == Channel::Input ? 0 : 1; }
+
+}  // namespace
+
+Channels::~Channels() { closeAll(); }
+
+Channels::Slot& Channels::slot(Channel ch) { return slots_[channelIndex(ch)]; }
+const Channels::Slot& Channels::slot(Channel ch) const { return slots_[channelIndex(ch)]; }
+
+const Channels::Slot& Channels::openSlot(Channel ch) const {
+    const Slot& s = slot(ch);
+    if (s.mode == Mode::Closed) throw Error(msg::kBadFileNameOrNumber);
+    return s;
+}
+
+void Channels::open(Channel ch, const std::string& path, Mode mode) {
+    Slot& s = slot(ch);
+    if (s.mode != Mode::Closed) throw Error(msg::kFileAlreadyOpen);
+    if (path.empty() || path.find('\0') != std::string::npos) throw Error(msg::kBadFileName);
+
+    // The other channel may hold this very file: refuse before anything is created or emptied.
+    const Slot& other = slots_[1 - channelIndex(ch)];
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && other.mode != Mode::Closed && st.st_dev == other.dev && st.st_ino == other.ino)
+        throw Error(msg::kFileAlreadyOpen);
+    if (exists && S_ISDIR(st.st_mode)) throw Error(msg::kPathFileAccess);
+
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case Mode::Input:
+            flags |= O_RDONLY;
+            break;
+        case Mode::Output:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC;
+            break;
+        case Mode::Binary:
+            flags |= ch == Channel::Input ? O_RDONLY : (O_RDWR | O_CREAT);
+            break;
+        case Mode::Closed:
+            break;
+    }
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) throwErrno(errno, path);
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throwErrno(err, path);
+    }
+    s = Slot{fd, mode, 0, st.st_dev, st.st_ino};
+    if (ch == Channel::Input) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void Channels::openInput(Channel ch, const std::string& path) { open(ch, path, Mode::Input); }
+void Channels::openOutput(Channel ch, const std::string& path) { open(ch, path, Mode::Output); }
+void Channels::openBinary(Channel ch, const std::string& path) { open(ch, path, Mode::Binary); }
+
+void Channels::close(Channel ch) {
+    Slot& s = slot(ch);
+    if (s.fd >= 0) ::close(s.fd);
+    s = Slot{};
+}
+
+void Channels::closeAll() {
+    close(Channel::Input);
+    close(Channel::Output);
+}
+
+bool Channels::isOpen(Channel ch) const { return slot(ch).mode != Mode::Closed; }
+
+std::int64_t Channels::length(Channel ch) const {
+    const Slot& s = openSlot(ch);
+    struct stat st {};
+    if (::fstat(s.fd, &st) != 0) throwErrno(errno);
+    return st.st_size;
+}
+
+std::int64_t Channels::position(Channel ch) const { return openSlot(ch).pos; }
+
+void Channels::seek(Channel ch, std::int64_t offset) {
+    openSlot(ch);
+    if (offset < 0) throw Error(msg::kIllegalFunctionCall);
+    slot(ch).pos = offset;
+}
+
+void readAt(int fd, std::int64_t offset, std::span<char> into) {
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t n = ::pread(fd, into.data() + done, into.size() - done,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    std::memset(into.data() + done, 0, into.size() - done);
+}
+
+void Channels::read(Channel ch, std::span<char> into) {
+    const Slot& s = openSlot(ch);
+    if (s.mode == Mode::Output) throw Error(msg::kBadFileMode);
+    readAt(s.fd, s.pos, into);
+    slot(ch).pos += static_cast<std::int64_t>(into.size());
+}
+
+std::string Channels::read(Channel ch, std::size_t count) {
+    std::string bytes(count, '\0');
+    read(ch, std::span<char>(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+std::string Channels::readRest(Channel ch) {
+    const std::int64_t len = length(ch);
+    const std::int64_t pos = position(ch);
+    return read(ch, static_cast<std::size_t>(len > pos ? len - pos : 0));
+}
+
+void Channels::write(Channel ch, std::span<const char> bytes) {
+    const Slot& s = openSlot(ch);
+    if (s.mode == Mode::Input || ch == Channel::Input) throw Error(msg::kBadFileMode);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(s.fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(s.pos + static_cast<std::int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    slot(ch).pos += static_cast<std::int64_t>(bytes.size());
+}
+
+int Channels::descriptor(Channel ch) const { return openSlot(ch).fd; }
+
+}  // namespace os

@@ -1,0 +1,98 @@
+// A Host for tests: answers message and input boxes from a script, in order, and records what
+// was shown. An unexpected or unanswered prompt fails the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/host.hpp"
+
+namespace testing_support {
+
+struct Prompt {
+    enum class Kind { Message, Input } kind;
+    std::string text;
+    std::string title;
+    core::Buttons buttons = core::Buttons::OK;
+};
+
+class ScriptedHost : public core::Host {
+public:
+    // Script the next message box's answer; `expectText` (when given) must equal its text.
+    ScriptedHost& answer(core::Answer a, std::optional<std::string> expectText = std::nullopt) {
+        script_.push_back({Prompt::Kind::Message, a, {}, std::move(expectText)});
+        return *this;
+    }
+    // Script the next input box's answer ("" is Cancel).
+    ScriptedHost& type(std::string text, std::optional<std::string> expectPrompt = std::nullopt) {
+        script_.push_back({Prompt::Kind::Input, core::Answer::OK, std::move(text),
+                           std::move(expectPrompt)});
+        return *this;
+    }
+
+    core::Answer messageBox(std::string_view text, std::string_view title,
+                            core::Buttons buttons) override {
+        shown.push_back({Prompt::Kind::Message, std::string(text), std::string(title), buttons});
+        const Step s = next(Prompt::Kind::Message, text);
+        return s.answer;
+    }
+
+    std::string inputBox(std::string_view prompt, std::string_view title) override {
+        shown.push_back({Prompt::Kind::Input, std::string(prompt), std::string(title)});
+        return next(Prompt::Kind::Input, prompt).typed;
+    }
+
+    void setCaption(std::string_view form, std::string_view control,
+                    std::string_view text) override {
+        const std::string key = std::string(form) + "." + std::string(control);
+        captions[key] = std::string(text);
+        captionLog.push_back(key + "=" + std::string(text));
+    }
+
+    int value(std::string_view form, std::string_view control) override {
+        std::string key = std::string(form) + ".";
+        for (char c : control) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const auto it = values.find(key);
+        return it == values.end() ? 1 : it->second;
+    }
+
+    void runCommand(const std::string& commandLine) override { commands.push_back(commandLine); }
+
+    // Everything scripted was used.
+    [[nodiscard]] bool scriptDone() const { return script_.empty(); }
+
+    std::vector<Prompt> shown;
+    std::map<std::string, std::string> captions;  // "frmQuellmox.lbl4" -> text
+    std::vector<std::string> captionLog;          // every caption set, in order
+    std::map<std::string, int> values;            // "frmQuellmoxScan.CHKMOD4" -> Value (default 1)
+    std::vector<std::string> commands;
+
+private:
+    struct Step {
+        Prompt::Kind kind;
+        core::Answer answer;
+        std::string typed;
+        std::optional<std::string> expect;
+    };
+
+    Step next(Prompt::Kind kind, std::string_view text) {
+        if (script_.empty()) {
+            ADD_FAILURE() << "unscripted prompt: " << text;
+            return {kind, core::Answer::Ignore, {}, {}};
+        }
+        Step s = script_.front();
+        script_.pop_front();
+        EXPECT_EQ(s.kind, kind) << "prompt of the wrong kind: " << text;
+        if (s.expect) EXPECT_EQ(*s.expect, text);
+        return s;
+    }
+
+    std::deque<Step> script_;
+};
+
+}  // namespace testing_support
