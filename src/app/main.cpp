@@ -1,1 +1,30 @@
-int main() { return 0; }
+// Glintharbor: finds tracker music modules inside other files.
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "app/main_window.hpp"
+#include "core/steps.hpp"
+#include "os/drives.hpp"
+#include "tui/backend/ncurses_backend.hpp"
+
+int main() {
+    std::setlocale(LC_ALL, "");
+    try {
+        const std::string cwd = std::filesystem::current_path().string();
+        tui::NcursesBackend backend;
+        tui::Screen screen(backend);
+        app::MainWindow window(screen, cwd, os::listDrives());
+        window.run();
+        return 0;
+    } catch (const core::AbortProgram&) {
+        return 1;
+    } catch (const std::exception& e) {
+        // The backend has given the terminal back by now.
+        std::fprintf(stderr, "glintharbor: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,133 @@
+#include "app/main_window.hpp"
+
+#include "app/messages.hpp"
+#include "core/steps.hpp"
+#include "os/error.hpp"
+#include "app/play.hpp"
+#include "info/info_report.hpp"
+#include "os/listing.hpp"
+#include "rip/custom_rip.hpp"
+#include "scan/scan.hpp"
+
+namespace app {
+
+namespace {
+constexpr const char* kConfigName = "GLINTHB.CFG";
+}
+
+MainWindow::MainWindow(tui::Screen& screen, const std::string& workingDirectory,
+                       std::vector<std::string> drives)
+    : main(std::move(drives), workingDirectory),
+      screen_(screen),
+      workingDirectory_(workingDirectory),
+      host_(screen, {&main.form, &scanSetup.form, &customRip.form}) {
+    wireEvents();
+}
+
+// Which handler serves which control event.
+void MainWindow::wireEvents() {
+    main.drvBox.onChange = [this] { drvBox_Change(); };
+    main.dirBox.onChange = [this] { dirBox_Change(); };
+    main.dirBox.onKeyPress = [this](int& key) { dirBox_KeyPress(key); };
+    main.filBox.onDblClick = [this] { filBox_DblClick(); };
+    main.txtFile.onChange = [this] { txtFile_Change(); };
+    main.cmdScan.onClick = [this] { cmdScan_Click(); };
+    main.cmdCustom.onClick = [this] { cmdCustom_Click(); };
+    main.cmdPlay.onClick = [this] { cmdPlay_Click(); };
+    main.cmdInfo.onClick = [this] { cmdInfo_Click(); };
+    main.cmdSamp.onClick = [this] { cmdSamp_Click(); };
+    main.cmdConvert.onClick = [this] { cmdConvert_Click(); };
+    main.menuClick("mnuFileSetup") = [this] { mnuFileSetup_Click(); };
+    main.menuClick("mnuFileAbout") = [this] { mnuFileAbout_Click(); };
+    main.menuClick("mnuFileExit") = [this] { mnuFileExit_Click(); };
+    main.menuClick("mnuHelp") = [this] { mnuHelp_Click(); };
+    scanSetup.cmdOK.onClick = [this] { cmdOK_Click(); };
+    customRip.cmdExtract.onClick = [this] { cmdExtract_Click(); };
+    customRip.cmdCancel.onClick = [this] { cmdCancel_Click(); };
+    // Closing a dialog by its control box or Esc only hides it, like its own buttons.
+    scanSetup.form.onClose = [this] { scanSetup.form.hide(); };
+}
+
+void MainWindow::run() {
+    Form_Load();
+    screen_.runModal(main.form);
+}
+
+void MainWindow::Form_Load() {
+    screen_.displaySettings[16] = 1;
+    dirBox_Change();
+    if (!os::isOrdinaryFile(os::joinPath(workingDirectory_, kConfigName))) return;
+    LoadPlayerTable();
+}
+
+void MainWindow::LoadPlayerTable() {
+    try {
+        app::LoadPlayerTable(channels_, os::joinPath(workingDirectory_, kConfigName), players);
+    } catch (const os::Error& e) {
+        channels_.closeAll();
+        throw StartupError(std::string(kConfigName) + ": " + e.what());
+    }
+}
+
+void MainWindow::drvBox_Change() {
+    core::Steps step(host_);
+    step([&] { main.dirBox.changeToDrive(main.drvBox.drive()); });
+}
+
+void MainWindow::dirBox_Change() {
+    main.filBox.setPath(main.dirBox.path());
+    main.txtFile.setText("*.*");
+    main.lblDir.setCaption("D&irectory: " + main.dirBox.path());
+}
+
+void MainWindow::dirBox_KeyPress(int& keyAscii) {
+    if (keyAscii != 13) return;
+    main.dirBox.setPath(main.dirBox.list(main.dirBox.listIndex()));
+}
+
+void MainWindow::txtFile_Change() { main.filBox.setPattern(main.txtFile.text()); }
+
+std::string MainWindow::selectedFilePath() const {
+    return os::joinPath(main.filBox.path(), main.filBox.fileName());
+}
+
+void MainWindow::filBox_DblClick() { cmdPlay_Click(); }
+
+void MainWindow::cmdPlay_Click() {
+    cmdPlay(host_, players, main.filBox.path(), main.filBox.fileName());
+}
+
+void MainWindow::cmdScan_Click() {
+    if (main.filBox.fileName().empty()) return;
+    scan::ScanAndExtract(host_, channels_, selectedFilePath(), found);
+}
+
+void MainWindow::cmdCustom_Click() {
+    if (main.filBox.fileName().empty()) return;
+    screen_.runModal(customRip.form);
+}
+
+void MainWindow::cmdInfo_Click() {
+    if (main.filBox.fileName().empty()) return;
+    info::cmdInfo(host_, channels_, selectedFilePath(), titleBuffer);
+}
+
+void MainWindow::cmdSamp_Click() { placeholderFeature(host_); }
+void MainWindow::cmdConvert_Click() { placeholderFeature(host_); }
+void MainWindow::mnuFileSetup_Click() { screen_.runModal(scanSetup.form); }
+void MainWindow::mnuFileAbout_Click() { mnuFileAbout(host_); }
+void MainWindow::mnuFileExit_Click() { main.form.hide(); }
+void MainWindow::mnuHelp_Click() { mnuHelp(host_); }
+
+void MainWindow::cmdOK_Click() { scanSetup.form.hide(); }
+
+void MainWindow::cmdExtract_Click() {
+    const rip::After after =
+        rip::cmdExtract(host_, channels_, customRip.txtFile.text(), customRip.txtStart.text(),
+                        customRip.txtEnd.text(), selectedFilePath());
+    if (after == rip::After::Hide) customRip.form.hide();
+}
+
+void MainWindow::cmdCancel_Click() { customRip.form.hide(); }
+
+}  // namespace app

@@ -1,0 +1,38 @@
+// Directory listings for the file browser, and the path rules it builds on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os/wildcard.hpp"
+
+namespace os {
+
+// Failures throw os::Error: a missing directory (or one that vanished while it was read) gives
+// "Path not found", one that cannot be read "Permission denied".
+
+// Names of the subdirectories of `dir` (symlinks followed), leaving out names that begin with
+// ".", sorted for display.
+std::vector<std::string> listSubdirectories(const std::string& dir);
+
+// Names of the ordinary files in `dir` that match `patterns`: regular files only (symlinks
+// followed), leaving out names that begin with "." (hidden), sorted for display.
+std::vector<std::string> listFiles(const std::string& dir, const PatternList& patterns);
+
+// True when `path` names an existing regular file whose name does not begin with ".".
+bool isOrdinaryFile(const std::string& path);
+
+// Display order: without regard to (ASCII) case, then bytewise so that the order is total.
+bool displayLess(const std::string& a, const std::string& b);
+
+// `dir` and `name` with a "/" between them unless `dir` already ends in "/".
+std::string joinPath(const std::string& dir, const std::string& name);
+
+// The parent of an absolute directory path: "/a/b" -> "/a", "/a" -> "/", "/" -> "/".
+std::string parentOf(const std::string& dir);
+
+// The directories from "/" down to the absolute path `dir`: "/a/b" -> {"/", "/a", "/a/b"}.
+// Empty components (doubled or trailing "/") are skipped.
+std::vector<std::string> pathChain(const std::string& dir);
+
+}  // namespace os

@@ -1,0 +1,23 @@
+// Where the screen goes and where input comes from: the terminal, or a test script.
+#pragma once
+
+#include "tui/event.hpp"
+#include "tui/screen_buffer.hpp"
+
+namespace tui {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Shows the buffer (only what changed needs sending).
+    virtual void present(const ScreenBuffer& buffer) = 0;
+    // Blocks until the next input event.
+    virtual Event wait() = 0;
+    // Hands the terminal to another program, and takes it back; the next present redraws fully.
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
+    // Insert (true) or overwrite cursor shape.
+    virtual void setInsertCursor(bool insert) = 0;
+};
+
+}  // namespace tui

@@ -1,0 +1,31 @@
+// The terminal backend: the only code that talks to curses.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "tui/backend/backend.hpp"
+
+namespace tui {
+
+class NcursesBackend : public Backend {
+public:
+    // Takes over the terminal; the destructor (and SIGINT, SIGTERM, SIGHUP) gives it back.
+    NcursesBackend();
+    ~NcursesBackend() override;
+    NcursesBackend(const NcursesBackend&) = delete;
+    NcursesBackend& operator=(const NcursesBackend&) = delete;
+
+    void present(const ScreenBuffer& buffer) override;
+    Event wait() override;
+    void suspend() override;
+    void resume() override;
+    void setInsertCursor(bool insert) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tui

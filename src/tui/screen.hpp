@@ -1,0 +1,51 @@
+// The desktop: the stack of shown forms, the modal loop, and presentation to the backend.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "tui/backend/backend.hpp"
+#include "tui/form.hpp"
+#include "tui/screen_buffer.hpp"
+
+namespace tui {
+
+class Screen {
+public:
+    explicit Screen(Backend& backend);
+
+    // Shows `form` on top and dispatches events to it until it is hidden.
+    void runModal(Form& form);
+
+    // Composes every shown form and presents the result now.
+    void present();
+    // Presents at most about 60 times a second: for labels set while a command runs.
+    void update();
+
+    // Screen-wide display settings 0 to 17; 16 and 17 are the active title bar's background and
+    // text colours.
+    std::array<int, 18> displaySettings{};
+
+    // Drawn over the forms while a menu or another pop-up runs its own loop.
+    std::function<void(Painter&)> overlay;
+
+    [[nodiscard]] Backend& backend() { return backend_; }
+    [[nodiscard]] const ScreenBuffer& buffer() const { return buffer_; }
+    [[nodiscard]] Form* top() const { return stack_.empty() ? nullptr : stack_.back(); }
+
+    // Hands the terminal over for `run`, then redraws everything.
+    void suspendWhile(const std::function<void()>& run);
+
+private:
+    void compose();
+
+    Backend& backend_;
+    ScreenBuffer buffer_;
+    std::vector<Form*> stack_;
+    std::chrono::steady_clock::time_point lastPresent_{};
+    bool insertShown_ = true;
+};
+
+}  // namespace tui

@@ -1,0 +1,104 @@
+#include "tui/text.hpp"
+
+#include <array>
+
+namespace tui {
+namespace {
+
+constexpr std::array<char32_t, 32> kLow = {
+    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+
+constexpr char32_t kHigh[129] =
+    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+
+// Characters a terminal draws wider or narrower than one cell.
+bool singleCell(char32_t c) {
+    if (c >= 0x0300 && c <= 0x036F) return false;  // combining marks
+    if (c >= 0x200B && c <= 0x200F) return false;  // zero-width
+    if (c >= 0x1100 && c <= 0x115F) return false;
+    if (c >= 0x2E80 && c <= 0xA4CF) return false;
+    if (c >= 0xAC00 && c <= 0xD7A3) return false;
+    if (c >= 0xF900 && c <= 0xFAFF) return false;
+    if (c >= 0xFE30 && c <= 0xFE4F) return false;
+    if (c >= 0xFF00 && c <= 0xFF60) return false;
+    if (c >= 0xFFE0 && c <= 0xFFE6) return false;
+    if (c >= 0x1F300 && c <= 0x1FAFF) return false;
+    if (c >= 0x20000) return false;
+    return true;
+}
+
+}  // namespace
+
+char32_t cp437Glyph(std::uint8_t byte) {
+    if (byte < 0x20) return kLow[byte];
+    if (byte == 0x7F) return U'\u2302';
+    if (byte < 0x80) return byte;
+    return kHigh[byte - 0x80];
+}
+
+std::u32string glyphs(std::string_view text, Encoding encoding) {
+    std::u32string out;
+    out.reserve(text.size());
+    if (encoding == Encoding::Cp437) {
+        for (char c : text) out.push_back(cp437Glyph(static_cast<std::uint8_t>(c)));
+        return out;
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool valid = len > 0 && i + static_cast<std::size_t>(len) <= text.size();
+        for (int k = 1; valid && k < len; ++k) {
+            const auto cb = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
+            valid = (cb & 0xC0) == 0x80;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (valid && len > 1 && (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF))
+            valid = false;
+        if (!valid) {
+            out.push_back(cp437Glyph(b));
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            out.push_back(cp437Glyph(static_cast<std::uint8_t>(c)));
+        } else if (c >= 0x80 && c < 0xA0) {
+            out.push_back(U'?');  // C1 controls
+        } else {
+            out.push_back(singleCell(c) ? c : U'?');
+        }
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string toUtf8(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) appendUtf8(out, c);
+    return out;
+}
+
+}  // namespace tui
