@@ -46,6 +46,30 @@ wchar_t asciiFallback(char32_t c) {
     }
 }
 
+// The rest of an "ESC [" or "ESC O" sequence, read without waiting.
+Event decodeSequence() {
+    std::string body;
+    for (;;) {
+        wint_t c = 0;
+        if (wget_wch(stdscr, &c) != OK) break;
+        body += static_cast<char>(c);
+        if (c >= 0x40 && c <= 0x7E) break;
+    }
+    static const struct {
+        const char* seq;
+        Key key;
+    } kKnown[] = {{"A", Key::Up},      {"B", Key::Down},     {"C", Key::Right},
+                  {"D", Key::Left},    {"H", Key::Home},     {"F", Key::End},
+                  {"Z", Key::BackTab}, {"1~", Key::Home},    {"7~", Key::Home},
+                  {"4~", Key::End},    {"8~", Key::End},     {"2~", Key::Insert},
+                  {"3~", Key::Delete}, {"5~", Key::PageUp},  {"6~", Key::PageDown},
+                  {"P", Key::F1},      {"Q", Key::F2},       {"R", Key::F3},
+                  {"S", Key::F4},      {"21~", Key::F10}};
+    for (const auto& k : kKnown)
+        if (body == k.seq) return Event::of(k.key);
+    return Event::of(Key::None);  // unknown: swallowed
+}
+
 }  // namespace
 
 struct NcursesBackend::Impl {
@@ -202,13 +226,20 @@ Event NcursesBackend::wait() {
         }
         switch (ch) {
             case 27: {
-                // ESC at once followed by a character is Alt with that character.
+                // ESC at once followed by a character is Alt with that character; a sequence
+                // that curses did not know (the terminal's TERM is wrong) is decoded here.
                 timeout(0);
                 wint_t next = 0;
                 const int r2 = wget_wch(stdscr, &next);
+                Event e = Event::of(Key::Escape);
+                if (r2 == OK && (next == '[' || next == 'O')) {
+                    e = decodeSequence();
+                } else if (r2 == OK && next > 0x20 && next < 0x7F) {
+                    e = Event::altKey(static_cast<char>(next));
+                }
                 timeout(-1);
-                if (r2 == OK && next > 0x20 && next < 0x7F) return Event::altKey(static_cast<char>(next));
-                return Event::of(Key::Escape);
+                if (e.key == Key::None) continue;
+                return e;
             }
             case '\t': return Event::of(Key::Tab);
             case '\r':
