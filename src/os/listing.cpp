@@ -119,6 +119,13 @@ std::vector<std::string> listFiles(const std::string& dir, const PatternList& pa
     return names;
 }
 
+DirectoryStamp directoryStamp(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 bool isOrdinaryFile(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const std::string_view name = slash == std::string::npos

@@ -1,6 +1,10 @@
 // Directory listings for the file browser, and the path rules it builds on.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -34,5 +38,16 @@ std::string parentOf(const std::string& dir);
 // The directories from "/" down to the absolute path `dir`: "/a/b" -> {"/", "/a", "/a/b"}.
 // Empty components (doubled or trailing "/") are skipped.
 std::vector<std::string> pathChain(const std::string& dir);
+
+// What changes when entries are added to, removed from or renamed in a directory.
+struct DirectoryStamp {
+    bool valid = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t modifiedNs = 0;
+    friend bool operator==(const DirectoryStamp&, const DirectoryStamp&) = default;
+};
+// The stamp of `dir` now; not valid when it cannot be looked at.
+DirectoryStamp directoryStamp(const std::string& dir);
 
 }  // namespace os

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/listing.hpp"
 #include "tui/list_box.hpp"
 
 namespace tui {
@@ -83,11 +84,15 @@ protected:
     void activated() override { raise(onDblClick); }
 
 private:
-    void refill();
+    // Refills from the directory; a pattern change on a directory whose entries have not
+    // changed since it was read only filters the names already read.
+    void refill(bool reread);
 
     std::string path_;
     std::string pattern_;
     std::vector<std::string> names_;
+    std::vector<std::string> allFiles_;  // every ordinary file of path_, in display order
+    os::DirectoryStamp stamp_{};
 };
 
 }  // namespace tui
