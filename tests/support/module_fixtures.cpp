@@ -1,0 +1,207 @@
+#include "support/module_fixtures.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace fixtures {
+namespace {
+
+// Appends little- and big-endian fields and fixed-width texts.
+class Bytes {
+public:
+    Bytes& u8(unsigned v) {
+        s_.push_back(static_cast<char>(v & 0xFF));
+        return *this;
+    }
+    Bytes& u16le(unsigned v) { return u8(v).u8(v >> 8); }
+    Bytes& u16be(unsigned v) { return u8(v >> 8).u8(v); }
+    Bytes& u32le(std::uint32_t v) { return u16le(v & 0xFFFF).u16le(v >> 16); }
+    Bytes& text(std::string_view t, std::size_t width, char pad = '\0') {
+        std::string field(t.substr(0, std::min(t.size(), width)));
+        field.resize(width, pad);
+        s_ += field;
+        return *this;
+    }
+    Bytes& fill(std::size_t n, unsigned v) {
+        s_.append(n, static_cast<char>(v));
+        return *this;
+    }
+    Bytes& raw(std::string_view t) {
+        s_ += t;
+        return *this;
+    }
+    // Zero bytes up to the next multiple of `unit`.
+    Bytes& align(std::size_t unit) { return fill((unit - s_.size() % unit) % unit, 0); }
+    [[nodiscard]] std::size_t size() const { return s_.size(); }
+    void put16le(std::size_t at, unsigned v) {
+        s_[at] = static_cast<char>(v & 0xFF);
+        s_[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+    }
+    std::string str() const { return s_; }
+
+private:
+    std::string s_;
+};
+
+// An 8-bit square wave: 0x40 and 0xC0 signed, or 0xC0 and 0x40 unsigned; no signature in it.
+std::string squareWave(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i / 8) % 2 ? 0xC0 : 0x40);
+    return s;
+}
+
+}  // namespace
+
+std::string modModule(std::string_view title, std::string_view tag) {
+    const unsigned channels = tag == "6CHN" ? 6 : (tag == "8CHN" || tag == "FLT8") ? 8 : 4;
+    Bytes b;
+    b.text(title, 20, ' ');
+    for (int i = 0; i < 31; ++i) {
+        b.text("", 22).u16be(i == 0 ? 500 : 0).u8(0).u8(64).u16be(0).u16be(1);
+    }
+    b.u8(1).u8(127).u8(0).fill(127, 0).raw(tag.substr(0, 4));
+    // Pattern 0: sample 1 at period 428 (C-2) in channel 1 of row 0, the rest empty.
+    b.u8(0x01).u8(0xAC).u8(0x10).u8(0x00).fill(64 * channels * 4 - 4, 0);
+    b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string s3mModule(std::string_view title) {
+    constexpr unsigned kInstrumentAt = 112, kPatternAt = 192;
+    Bytes b;
+    b.text(title, 28, ' ').u8(0x1A).u8(16).u16le(0);
+    b.u16le(2).u16le(1).u16le(1).u16le(0).u16le(0x1320).u16le(2).raw("SCRM");
+    b.u8(64).u8(6).u8(125).u8(0xB0).u8(16).u8(0).fill(8, 0).u16le(0);
+    b.u8(0).u8(8).u8(1).u8(9).fill(28, 0xFF);               // channels: L1 R1 L2 R2, rest off
+    b.u8(0).u8(0xFF);                                         // orders: pattern 0, end
+    b.u16le(kInstrumentAt / 16).u16le(kPatternAt / 16).align(16);
+    // Instrument 1 at paragraph 7; its sample data follows the pattern.
+    const std::size_t memsegAt = b.size() + 14;
+    b.u8(1).text("SQUARE.SMP", 12).u8(0).u16le(0).u32le(1000).u32le(0).u32le(0);
+    b.u8(64).u8(0).u8(0).u8(0).u32le(8363).fill(12, 0).text("square", 28).raw("SCRS");
+    // Pattern 0: row 0 plays C-4 with instrument 1 in channel 1; 63 empty rows.
+    b.u16le(2 + 4 + 63).u8(0x20).u8(0x40).u8(1).u8(0).fill(63, 0).align(16);
+    b.put16le(memsegAt, static_cast<unsigned>(b.size() / 16));
+    b.raw(std::string(1000, '\0'));
+    std::string s = b.str();
+    // Unsigned samples: 0x40/0xC0 square around the 0x80 midpoint.
+    const std::string wave = squareWave(1000);
+    std::copy(wave.begin(), wave.end(), s.end() - 1000);
+    return s;
+}
+
+std::string stmModule(std::string_view title, std::string_view tag) {
+    Bytes b;
+    b.text(title, 20, ' ').raw(tag.substr(0, 8)).u8(0x1A).u8(2).u8(2).u8(21).u8(0x60).u8(1).u8(64);
+    b.fill(13, 0);
+    const std::size_t sampleAt = 48 + 31 * 32 + 128 + 1024;
+    for (int i = 0; i < 31; ++i) {
+        b.text(i == 0 ? "SQUARE.SMP" : "", 12).u8(0).u8(0).u16le(0);
+        b.u16le(i == 0 ? 1000 : 0).u16le(0).u16le(0xFFFF).u8(i == 0 ? 64 : 0).u8(0);
+        b.u16le(8363).u32le(0).u16le(i == 0 ? sampleAt / 16 : 0);
+    }
+    b.u8(0).fill(127, 99);
+    for (int cell = 0; cell < 64 * 4; ++cell) b.u8(0xFF).u8(0x01).u8(0x80).u8(0x00);
+    b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string module669(std::string_view title) {
+    Bytes b;
+    b.raw("if").text(title, 108, ' ').u8(2).u8(3).u8(0);
+    b.u8(0).u8(1).u8(2).fill(125, 0xFF);  // orders
+    b.fill(128, 4);                        // tempo per order
+    b.fill(128, 63);                       // break row per pattern
+    b.text("ONE.SMP", 13).u32le(1000).u32le(0).u32le(0xFFFFF);
+    b.text("TWO.SMP", 13).u32le(2000).u32le(0).u32le(0xFFFFF);
+    for (int p = 0; p < 3; ++p) {
+        // Row 0, channel 1: note 36 with sample p % 2 at full volume; every other cell empty.
+        const unsigned sample = p % 2;
+        b.u8((36 << 2) | (sample >> 4)).u8(((sample & 15) << 4) | 15).u8(0xFF);
+        b.fill(1536 - 3, 0xFF);
+    }
+    b.raw(squareWave(1000)).raw(squareWave(2000));
+    return b.str();
+}
+
+std::string mtmModule(std::string_view title) {
+    Bytes b;
+    b.raw("MTM").u8(0x10).text(title, 20, ' ').u16le(1).u8(0).u8(0).u16le(0).u8(1).u8(0);
+    b.u8(64).u8(4).u8(3).u8(12).u8(3).u8(12).fill(28, 0);
+    b.text("square", 22).u32le(1000).u32le(0).u32le(0).u8(0).u8(64).u8(0);
+    b.u8(0).fill(127, 0);                               // orders
+    b.u8(0x90).u8(0x00).u8(0x00).fill(64 * 3 - 3, 0);  // track 1
+    b.u16le(1).fill(62, 0);                            // pattern 0: track 1 in channel 1
+    b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string farModule(std::string_view title) {
+    Bytes b;
+    b.raw("FAR\xFE").text(title, 40, ' ').u8(0x0D).u8(0x0A).u8(0x1A).u16le(98).u8(0x10);
+    b.fill(4, 1).fill(12, 0).fill(9, 0).u8(4).fill(16, 8).fill(4, 0).u16le(0);
+    b.fill(256, 0xFF).u8(1).u8(1).u8(0);  // orders
+    b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string ultModule(std::string_view title) {
+    Bytes b;
+    b.raw("MAS_UTrack_V004").text(title, 32, ' ').u8(0).u8(1);
+    b.text("square", 32).text("SQUARE.SMP", 12).u32le(0).u32le(0).u32le(0).u32le(1000);
+    b.u8(255).u8(0).u16le(0).u16le(0);
+    b.u8(0).fill(255, 0xFF).u8(3).u8(0).u8(0).u8(15).u8(0).u8(15);
+    b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string amfModule(std::string_view title) {
+    Bytes b;
+    b.raw("AMF").u8(0x0E).text(title, 32, ' ').u8(1).u8(1).u16le(1).u8(4).fill(32, 0);
+    b.u16le(64).u16le(1).u8(1).u8(0x40).u32le(1000).u16le(8363).u8(64).u32le(0).u32le(0);
+    b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string psmModule(std::string_view title) {
+    Bytes b;
+    b.raw("PSM\xFE").text(title, 59, ' ').u8(0x1A).u8(0).u8(0x10).u8(0).u8(6).u8(125).u8(64);
+    b.u16le(1).u16le(1).u16le(1).u16le(1).u16le(4).u16le(4).fill(8, 0);
+    b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string filler(std::size_t size, std::uint32_t seed) {
+    // First bytes of the signatures: M F 6 8 S ! B i A P.
+    constexpr std::string_view kStarts = "MF68S!BiAP";
+    std::string s(size, '\0');
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (char& c : s) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+        if (kStarts.find(c) != std::string_view::npos) c = '.';
+    }
+    return s;
+}
+
+Container embed(const std::vector<std::pair<std::string, std::string>>& kindAndModule,
+                std::size_t gap) {
+    Container c;
+    std::uint32_t seed = 7;
+    c.bytes = filler(gap, seed++);
+    for (const auto& [kind, module] : kindAndModule) {
+        c.modules.push_back({kind, static_cast<std::int64_t>(c.bytes.size()),
+                             static_cast<std::int64_t>(module.size())});
+        c.bytes += module;
+        c.bytes += filler(gap, seed++);
+    }
+    return c;
+}
+
+std::vector<std::pair<std::string, std::string>> allKinds() {
+    return {{"MOD", modModule()}, {"S3M", s3mModule()}, {"STM", stmModule()},
+            {"669", module669()}, {"MTM", mtmModule()}, {"FAR", farModule()},
+            {"ULT", ultModule()}, {"AMF", amfModule()}, {"PSM", psmModule()}};
+}
+
+}  // namespace fixtures

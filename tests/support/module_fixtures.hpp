@@ -1,0 +1,49 @@
+// Small tracker modules of the nine kinds, built byte by byte, and containers that embed them
+// in other data. Plain byte builders with no test framework, so tools can use them too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fixtures {
+
+// A 4-channel MOD (31 samples, one pattern, one 1000-byte sample); `tag` is the signature at
+// 1080 ("M.K.", "FLT4", "M!K!", "6CHN", "8CHN", "FLT8"), which also sets the channel count.
+std::string modModule(std::string_view title = "TEST SONG", std::string_view tag = "M.K.");
+// An S3M with one instrument, one pattern and its sample, paragraph pointers from its start.
+std::string s3mModule(std::string_view title = "S3M FIXTURE");
+// An STM ("!Scream!" or "BMOD2STM" as tracker name) with one sample and one pattern.
+std::string stmModule(std::string_view title = "STM FIXTURE", std::string_view tag = "!Scream!");
+// A 669 with samples of 1000 and 2000 bytes and 3 patterns: 8155 bytes. An empty title gives a
+// message of blanks, so both 669 signatures ("if" and "if  ") match its first bytes.
+std::string module669(std::string_view title = "DEMO 669 SONG");
+std::string mtmModule(std::string_view title = "Tracker Tune");
+std::string farModule(std::string_view title = "FAR FIXTURE");
+std::string ultModule(std::string_view title = "ULT FIXTURE");
+std::string amfModule(std::string_view title = "DSMI Tune");
+std::string psmModule(std::string_view title = "PSM FIXTURE");
+
+// Bytes in which no signature can begin (none of the signatures' first bytes occurs).
+std::string filler(std::size_t size, std::uint32_t seed = 1);
+
+struct Placed {
+    std::string kind;
+    std::int64_t start;   // offset of the module in the container
+    std::int64_t size;
+};
+
+struct Container {
+    std::string bytes;
+    std::vector<Placed> modules;
+};
+
+// Filler, then each module with filler behind it.
+Container embed(const std::vector<std::pair<std::string, std::string>>& kindAndModule,
+                std::size_t gap = 777);
+
+// One module of every kind, in the kinds' table order: MOD S3M STM 669 MTM FAR ULT AMF PSM.
+std::vector<std::pair<std::string, std::string>> allKinds();
+
+}  // namespace fixtures
