@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/main_window.hpp"
+#include "os/error.hpp"
 #include "os/listing.hpp"
 #include "support/golden.hpp"
 #include "support/temp_dir.hpp"
