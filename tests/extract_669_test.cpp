@@ -23,7 +23,8 @@ std::string header669(unsigned samples, unsigned patterns, const std::vector<std
     h.resize(std::max<std::size_t>(size, 497 + 25 * lengths.size()), '\0');
     for (std::size_t i = 0; i < lengths.size(); ++i)
         for (int b = 0; b < 4; ++b)
-            h[497 + 25 * i + 13 + b] = static_cast<char>(static_cast<std::uint32_t>(lengths[i]) >> (8 * b));
+            h[497 + 25 * i + 13 + b] =
+                static_cast<char>(static_cast<std::uint32_t>(lengths[i]) >> (8 * b));
     return h;
 }
 
@@ -57,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"AtAnOffset", fixtures::filler(300) + header669(2, 3, {1000, 2000}), 300, 8155},
         LengthCase{"CountsPastTheEnd", "if" + std::string(100, 'x'), 0, 497},
         // The second record's length lies past the end and reads as 0; it still adds 25.
-        LengthCase{"RecordsPastTheEnd", header669(2, 0, {700}).substr(0, 497 + 25 + 5), 0, 497 + 725 + 25},
+        LengthCase{"RecordsPastTheEnd", header669(2, 0, {700}).substr(0, 497 + 25 + 5), 0,
+                   497 + 725 + 25},
         LengthCase{"TwentyTwoPatternsGetTheFullLength", header669(0, 22, {}), 0, 497 + 22 * 1536},
         LengthCase{"MostPatterns", header669(0, 255, {}), 0, 497 + 255 * 1536},
         LengthCase{"SumsWrapAt32Bits", header669(2, 0, {0x7FFFFFFF, 0x7FFFFFFF}), 0,
@@ -85,7 +87,8 @@ void extract(ScriptedHost& host, const std::string& path) {
 TEST(Extract669, CopiesItsOwnLengthOnly) {
     const std::string module = fixtures::module669();
     TempDir dir;
-    const std::string p = dir.write("in.bin", fixtures::filler(5000) + module + fixtures::filler(9000));
+    const std::string p =
+        dir.write("in.bin", fixtures::filler(5000) + module + fixtures::filler(9000));
     ScriptedHost host;
     host.type(dir.file("tune"));
     extract(host, p);
@@ -99,7 +102,8 @@ TEST(Extract669, LengthPastTheEndIsPaddedWithZeroBytes) {
     ScriptedHost host;
     host.type(dir.file("out.669"));
     extract(host, p);
-    EXPECT_EQ(readFile(dir.file("out.669")), head + std::string(497 + 25 + 2000 - head.size(), '\0'));
+    EXPECT_EQ(readFile(dir.file("out.669")),
+              head + std::string(497 + 25 + 2000 - head.size(), '\0'));
 }
 
 TEST(Extract669, ZeroLengthIsNeverOffered) {

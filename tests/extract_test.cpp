@@ -76,9 +76,10 @@ TEST(Extract, EveryKindEmbeddedIsOfferedInOrderAndSavedExactly) {
         const fixtures::Placed& m = c.modules[i];
         const std::string out = readFile(dir.file("m" + std::to_string(i) + "." + m.kind));
         // A 669 has its own length; every other kind runs to the end of the input.
-        const std::int64_t size = m.kind == "669" ? m.size
-                                                  : static_cast<std::int64_t>(c.bytes.size()) - m.start;
-        EXPECT_EQ(out, c.bytes.substr(static_cast<std::size_t>(m.start), static_cast<std::size_t>(size)))
+        const std::int64_t size =
+            m.kind == "669" ? m.size : static_cast<std::int64_t>(c.bytes.size()) - m.start;
+        EXPECT_EQ(out,
+                  c.bytes.substr(static_cast<std::size_t>(m.start), static_cast<std::size_t>(size)))
             << m.kind;
         EXPECT_EQ(host.shown[i].title, "Extract " + m.kind);
     }
@@ -151,7 +152,9 @@ TEST(Extract, MissingDirectoryAndFullDiskShowTheirMessages) {
     {
         std::filesystem::create_symlink("/dev/full", dir.file("full.s3m"));
         ScriptedHost host;
-        host.type(dir.file("full.s3m")).answer(Answer::Retry, "Disk full").answer(Answer::Ignore, "Disk full");
+        host.type(dir.file("full.s3m"))
+            .answer(Answer::Retry, "Disk full")
+            .answer(Answer::Ignore, "Disk full");
         scanAndExtract(host, p);
         EXPECT_EQ(host.captions["frmQuellmox.lbl4"], "Done");
     }

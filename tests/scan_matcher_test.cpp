@@ -22,8 +22,11 @@ scan::ChunkHits plainSearch(const std::string& chunk, scan::SignatureMask enable
 
 void expectSame(const scan::ChunkHits& got, const scan::ChunkHits& want, const std::string& what) {
     ASSERT_EQ(got.found, want.found) << what;
-    for (std::size_t i = 0; i < scan::kSignatureCount; ++i)
-        if (want.found & (1u << i)) EXPECT_EQ(got.at[i], want.at[i]) << what << " signature " << i;
+    for (std::size_t i = 0; i < scan::kSignatureCount; ++i) {
+        if (want.found & (1u << i)) {
+            EXPECT_EQ(got.at[i], want.at[i]) << what << " signature " << i;
+        }
+    }
 }
 
 TEST(ScanMatcher, BothPathsAgreeWithAPlainSearch) {
@@ -41,7 +44,8 @@ TEST(ScanMatcher, BothPathsAgreeWithAPlainSearch) {
             chunk.replace(at, std::min(sig.size(), length - at), sig.substr(0, length - at));
         }
         // The padding behind the chunk holds the rest of a signature: it must not count.
-        std::string buffer = chunk + "MAS_UTrack_V" + std::string(scan::ChunkMatcher::kPadding, 'M');
+        std::string buffer =
+            chunk + "MAS_UTrack_V" + std::string(scan::ChunkMatcher::kPadding, 'M');
         const scan::SignatureMask enabled = masks[round % std::size(masks)];
         for (auto path : {scan::MatcherPath::Best, scan::MatcherPath::Portable}) {
             const scan::ChunkMatcher matcher(enabled, path);

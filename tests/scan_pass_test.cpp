@@ -1,4 +1,6 @@
 // The scan pass against a straightforward reference scan, and its labels and failures.
+#include "scan/scan_pass.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 #include <random>
 
 #include "core/steps.hpp"
-#include "scan/scan_pass.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/scan_reference.hpp"
 #include "support/scripted_host.hpp"
@@ -34,7 +35,7 @@ struct ScanRun {
 };
 
 ScanRun scanFile(ScriptedHost& host, const std::string& path, os::Channels& ch,
-             const scan::EngineConfig& config = {}) {
+                 const scan::EngineConfig& config = {}) {
     ScanRun r;
     r.extract = scan::ScanPass(host, ch, path, r.found, config);
     return r;
@@ -54,9 +55,17 @@ TEST(ScanPass, ProgressTextsOfA100000ByteFile) {
         return "frmQuellmox.lbl2=" + s + tail;
     };
     const std::string none = "frmQuellmox.lbl4= 0 possible music file(s) found.";
-    const std::vector<std::string> expected{
-        none, bar(0, " 0%"),  none, bar(10, " 32%"), none, bar(21, " 64%"),
-        none, bar(32, " 96%"), none, bar(31, " 100%"), "frmQuellmox.lbl4=No music files found!"};
+    const std::vector<std::string> expected{none,
+                                            bar(0, " 0%"),
+                                            none,
+                                            bar(10, " 32%"),
+                                            none,
+                                            bar(21, " 64%"),
+                                            none,
+                                            bar(32, " 96%"),
+                                            none,
+                                            bar(31, " 100%"),
+                                            "frmQuellmox.lbl4=No music files found!"};
     EXPECT_EQ(host.captionLog, expected);
     EXPECT_FALSE(ch.isOpen(os::Channel::Input));
 }
@@ -102,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"ModAtZeroStartsBeforeTheFile", 5000, {{0, "M.K."}}, {{"MOD", -1080}}},
         EdgeCase{"MtmAtZero", 5000, {{0, "MTM"}}, {{"MTM", 0}}},
         EdgeCase{"ScrmAt1044", 5000, {{1044, "SCRM"}}, {{"S3M", 1000}}},
-        EdgeCase{"TwiceInOneChunkIsOneHit", 40000, {{2000, "M.K."}, {9000, "M.K."}}, {{"MOD", 920}}},
+        EdgeCase{
+            "TwiceInOneChunkIsOneHit", 40000, {{2000, "M.K."}, {9000, "M.K."}}, {{"MOD", 920}}},
         EdgeCase{"SameInTwoChunksIsTwoHits",
                  40000,
                  {{2000, "M.K."}, {33000, "M.K."}},
@@ -111,10 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                  70000,
                  {{31996, "FLT4"}, {32000, "FLT8"}, {63998, "if"}},
                  {{"MOD", 30916}, {"MOD", 30920}, {"669", 63998}}},
-        EdgeCase{"SplitAcrossChunksIsNotFound",
-                 70000,
-                 {{31998, "M.K."}, {63990, "MAS_UTrack_V"}},
-                 {}},
+        EdgeCase{
+            "SplitAcrossChunksIsNotFound", 70000, {{31998, "M.K."}, {63990, "MAS_UTrack_V"}}, {}},
         EdgeCase{"TableOrderWithinAChunk",
                  32001,
                  {{100, "PSM\xFE"}, {200, "if  "}, {300, "M!K!"}, {32000, "A"}},
@@ -135,9 +143,12 @@ TEST(ScanPass, ManyChunksAndThreadsMatchTheReference) {
     for (int i = 0; i < 3000; ++i) {
         const auto& sig = scan::kSignatures[rng() % scan::kSignatureCount].bytes;
         const std::int64_t chunk = rng() % 62, where = rng() % 3;
-        std::int64_t at = chunk * 32000 + (where == 0 ? 0 : where == 1 ? 32000 - sig.size() : rng() % 31000);
+        std::int64_t at = chunk * 32000 + (where == 0   ? 0
+                                           : where == 1 ? 32000 - sig.size()
+                                                        : rng() % 31000);
         at -= rng() % 3 == 0 ? 1 : 0;
-        if (at >= 0 && at + static_cast<std::int64_t>(sig.size()) <= static_cast<std::int64_t>(file.size()))
+        if (at >= 0 &&
+            at + static_cast<std::int64_t>(sig.size()) <= static_cast<std::int64_t>(file.size()))
             file = placed(file, at, sig);
     }
     TempDir dir;
@@ -157,13 +168,14 @@ TEST(ScanPass, ManyChunksAndThreadsMatchTheReference) {
 }
 
 TEST(ScanPass, OptionsOffOrNotOneRecordNothingOfTheirs) {
-    const std::string file = placed(placed(placed(fixtures::filler(40000), 2000, "M.K."), 3000, "SCRM"),
-                                    35000, "if  ");
+    const std::string file =
+        placed(placed(placed(fixtures::filler(40000), 2000, "M.K."), 3000, "SCRM"), 35000, "if  ");
     TempDir dir;
     const std::string p = dir.write("f.bin", file);
     {
         ScriptedHost host;
-        for (const auto& o : scan::kScanOptions) host.values[std::string("frmQuellmoxScan.") + std::string(o.lookupName)] = 0;
+        for (const auto& o : scan::kScanOptions)
+            host.values[std::string("frmQuellmoxScan.") + std::string(o.lookupName)] = 0;
         os::Channels ch;
         const ScanRun r = scanFile(host, p, ch);
         EXPECT_TRUE(r.found.empty());
@@ -191,10 +203,9 @@ TEST(ScanPass, EmptyFileReadsNoChunk) {
     std::vector<FoundModule> found{{"MOD", 5}};
     EXPECT_FALSE(scan::ScanPass(host, ch, p, found));
     EXPECT_TRUE(found.empty());
-    const std::vector<std::string> expected{
-        "frmQuellmox.lbl4= 0 possible music file(s) found.",
-        "frmQuellmox.lbl2=" + std::string(31, '\xDB') + " 100%",
-        "frmQuellmox.lbl4=No music files found!"};
+    const std::vector<std::string> expected{"frmQuellmox.lbl4= 0 possible music file(s) found.",
+                                            "frmQuellmox.lbl2=" + std::string(31, '\xDB') + " 100%",
+                                            "frmQuellmox.lbl4=No music files found!"};
     EXPECT_EQ(host.captionLog, expected);
 }
 
@@ -227,17 +238,19 @@ TEST(ScanPass, UnreadableFileShowsPermissionDeniedAndAbortEnds) {
 // /proc/self/mem under its descriptor, whose length reads as 0; the error prompt's answer
 // puts the file back first when it is Retry.
 class FailingReadHost : public ScriptedHost {
-public:
+  public:
     FailingReadHost(os::Channels& ch, int failAtProgressCaption)
         : ch_(ch), failAt_(failAtProgressCaption) {}
     ~FailingReadHost() override {
         if (saved_ >= 0) ::close(saved_);
     }
-    void setCaption(std::string_view form, std::string_view control, std::string_view text) override {
+    void setCaption(std::string_view form, std::string_view control,
+                    std::string_view text) override {
         ScriptedHost::setCaption(form, control, text);
         if (control == "lbl2" && ++progressCaptions_ == failAt_) breakReads();
     }
-    core::Answer messageBox(std::string_view text, std::string_view title, core::Buttons b) override {
+    core::Answer messageBox(std::string_view text, std::string_view title,
+                            core::Buttons b) override {
         const core::Answer a = ScriptedHost::messageBox(text, title, b);
         if (a == core::Answer::Retry) restore();
         return a;
@@ -256,7 +269,7 @@ public:
         saved_ = -1;
     }
 
-private:
+  private:
     os::Channels& ch_;
     int failAt_;
     int progressCaptions_ = 0;

@@ -8,7 +8,7 @@ namespace {
 
 // Appends little- and big-endian fields and fixed-width texts.
 class Bytes {
-public:
+  public:
     Bytes& u8(unsigned v) {
         s_.push_back(static_cast<char>(v & 0xFF));
         return *this;
@@ -39,7 +39,7 @@ public:
     }
     std::string str() const { return s_; }
 
-private:
+  private:
     std::string s_;
 };
 
@@ -72,8 +72,8 @@ std::string s3mModule(std::string_view title) {
     b.text(title, 28, ' ').u8(0x1A).u8(16).u16le(0);
     b.u16le(2).u16le(1).u16le(1).u16le(0).u16le(0x1320).u16le(2).raw("SCRM");
     b.u8(64).u8(6).u8(125).u8(0xB0).u8(16).u8(0).fill(8, 0).u16le(0);
-    b.u8(0).u8(8).u8(1).u8(9).fill(28, 0xFF);               // channels: L1 R1 L2 R2, rest off
-    b.u8(0).u8(0xFF);                                         // orders: pattern 0, end
+    b.u8(0).u8(8).u8(1).u8(9).fill(28, 0xFF);  // channels: L1 R1 L2 R2, rest off
+    b.u8(0).u8(0xFF);                          // orders: pattern 0, end
     b.u16le(kInstrumentAt / 16).u16le(kPatternAt / 16).align(16);
     // Instrument 1 at paragraph 7; its sample data follows the pattern.
     const std::size_t memsegAt = b.size() + 14;
@@ -110,8 +110,8 @@ std::string module669(std::string_view title) {
     Bytes b;
     b.raw("if").text(title, 108, ' ').u8(2).u8(3).u8(0);
     b.u8(0).u8(1).u8(2).fill(125, 0xFF);  // orders
-    b.fill(128, 4);                        // tempo per order
-    b.fill(128, 63);                       // break row per pattern
+    b.fill(128, 4);                       // tempo per order
+    b.fill(128, 63);                      // break row per pattern
     b.text("ONE.SMP", 13).u32le(1000).u32le(0).u32le(0xFFFFF);
     b.text("TWO.SMP", 13).u32le(2000).u32le(0).u32le(0xFFFFF);
     for (int p = 0; p < 3; ++p) {
@@ -129,7 +129,7 @@ std::string mtmModule(std::string_view title) {
     b.raw("MTM").u8(0x10).text(title, 20, ' ').u16le(1).u8(0).u8(0).u16le(0).u8(1).u8(0);
     b.u8(64).u8(4).u8(3).u8(12).u8(3).u8(12).fill(28, 0);
     b.text("square", 22).u32le(1000).u32le(0).u32le(0).u8(0).u8(64).u8(0);
-    b.u8(0).fill(127, 0);                               // orders
+    b.u8(0).fill(127, 0);                              // orders
     b.u8(0x90).u8(0x00).u8(0x00).fill(64 * 3 - 3, 0);  // track 1
     b.u16le(1).fill(62, 0);                            // pattern 0: track 1 in channel 1
     b.raw(squareWave(1000));

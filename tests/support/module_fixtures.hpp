@@ -30,7 +30,7 @@ std::string filler(std::size_t size, std::uint32_t seed = 1);
 
 struct Placed {
     std::string kind;
-    std::int64_t start;   // offset of the module in the container
+    std::int64_t start;  // offset of the module in the container
     std::int64_t size;
 };
 

@@ -23,7 +23,9 @@ inline std::string referenceNumber(long long n) {
 
 inline ReferenceScan referenceScan(const std::string& file, scan::SignatureMask enabled = 0xFFFF) {
     ReferenceScan r;
-    const auto status = [&](const std::string& t) { r.captions.push_back("frmQuellmox.lbl4=" + t); };
+    const auto status = [&](const std::string& t) {
+        r.captions.push_back("frmQuellmox.lbl4=" + t);
+    };
     const auto bar = [&](const std::string& t) { r.captions.push_back("frmQuellmox.lbl2=" + t); };
     const auto total = static_cast<long long>(file.size());
     for (long long offset = 0; offset < total; offset += 32000) {

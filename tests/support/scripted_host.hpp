@@ -88,7 +88,9 @@ private:
         Step s = script_.front();
         script_.pop_front();
         EXPECT_EQ(s.kind, kind) << "prompt of the wrong kind: " << text;
-        if (s.expect) EXPECT_EQ(*s.expect, text);
+        if (s.expect) {
+            EXPECT_EQ(*s.expect, text);
+        }
         return s;
     }
 

@@ -1,0 +1,156 @@
+// Runs the real scan pass headlessly on a file, every input box cancelled, and prints each
+// found entry as the status label shows its hit. With --compare it also times a plain read()
+// loop and the straightforward scan (one memmem per signature per chunk) on the same file.
+//
+// With --save DIR every input box is answered DIR/entryN instead (N counts the boxes shown),
+// which saves every module found.
+//
+//   scan_bench FILE [--compare] [--threads N] [--portable] [--repeat N] [--block CHUNKS] [--save
+//   DIR]
+#include <fcntl.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/host.hpp"
+#include "scan/extract.hpp"
+#include "scan/scan_pass.hpp"
+
+namespace {
+
+class HeadlessHost : public core::Host {
+  public:
+    core::Answer messageBox(std::string_view text, std::string_view title,
+                            core::Buttons b) override {
+        std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(title.size()), title.data(),
+                     static_cast<int>(text.size()), text.data());
+        return b == core::Buttons::OK ? core::Answer::OK : core::Answer::Ignore;
+    }
+    std::string inputBox(std::string_view, std::string_view) override {
+        return saveDir.empty() ? std::string() : saveDir + "/entry" + std::to_string(++boxes);
+    }
+    void setCaption(std::string_view, std::string_view control, std::string_view text) override {
+        // Hit texts are the status texts of the form "KIND ID "..." found at N".
+        if (control == "lbl4" && text.size() > 8 && text.substr(3, 5) == " ID \"")
+            hits.emplace_back(text);
+    }
+    int value(std::string_view, std::string_view) override { return 1; }
+    void runCommand(const std::string&) override {}
+
+    std::vector<std::string> hits;
+    std::string saveDir;
+    int boxes = 0;
+};
+
+double seconds(auto&& fn) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+std::int64_t plainRead(const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    constexpr std::size_t kBuffer = 1 << 20;
+    std::unique_ptr<char, FreeDeleter> buf(static_cast<char*>(std::aligned_alloc(64, kBuffer)));
+    std::int64_t total = 0;
+    for (ssize_t n; (n = ::read(fd, buf.get(), kBuffer)) > 0;) total += n;
+    ::close(fd);
+    return total;
+}
+
+std::int64_t straightforwardScan(const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    std::vector<char> chunk(scan::kChunkSize);
+    std::int64_t hits = 0;
+    for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
+        for (const scan::Signature& sig : scan::kSignatures)
+            hits += ::memmem(chunk.data(), static_cast<std::size_t>(n), sig.bytes.data(),
+                             sig.bytes.size()) != nullptr;
+    ::close(fd);
+    return hits;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: %s FILE [--compare] [--threads N] [--portable] [--repeat N] [--block "
+                     "CHUNKS] [--save DIR]\n",
+                     argv[0]);
+        return 2;
+    }
+    const char* path = argv[1];
+    bool compare = false;
+    std::string saveDir;
+    int repeat = 3;
+    scan::EngineConfig config;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--compare")
+            compare = true;
+        else if (a == "--portable")
+            config.matcher = scan::MatcherPath::Portable;
+        else if (a == "--threads" && i + 1 < argc)
+            config.threads = static_cast<unsigned>(std::atoi(argv[++i]));
+        else if (a == "--repeat" && i + 1 < argc)
+            repeat = std::atoi(argv[++i]);
+        else if (a == "--block" && i + 1 < argc)
+            config.chunksPerBlock = std::atoi(argv[++i]);
+        else if (a == "--save" && i + 1 < argc)
+            saveDir = argv[++i];
+    }
+
+    HeadlessHost host;
+    host.saveDir = saveDir;
+    os::Channels channels;
+    std::vector<scan::FoundModule> found;
+    double scanTime = 1e9;
+    for (int r = 0; r < (compare ? repeat : 1); ++r) {
+        host.hits.clear();
+        channels.closeAll();
+        scanTime = std::min(scanTime,
+                            seconds([&] { scan::ScanPass(host, channels, path, found, config); }));
+    }
+    const double extractTime = seconds([&] { scan::ExtractModules(host, channels, found); });
+    for (const std::string& h : host.hits) std::printf("%s\n", h.c_str());
+
+    if (compare) {
+        double readTime = 1e9, plainTime = 1e9;
+        std::int64_t bytes = 0, plainHits = 0;
+        for (int r = 0; r < repeat; ++r) {
+            readTime = std::min(readTime, seconds([&] { bytes = plainRead(path); }));
+            plainTime =
+                std::min(plainTime, seconds([&] { plainHits = straightforwardScan(path); }));
+        }
+        rusage ru{};
+        ::getrusage(RUSAGE_SELF, &ru);
+        const double mib = static_cast<double>(bytes) / (1 << 20);
+        std::fprintf(
+            stderr,
+            "file %.0f MiB, %zu entries, workers %u\n"
+            "read() loop, 1 MiB buffer: %8.3f s  %7.0f MiB/s\n"
+            "scan pass:                 %8.3f s  %7.0f MiB/s  %.2fx read\n"
+            "straightforward scan:      %8.3f s  %7.0f MiB/s  %.2fx read, %.1fx scan pass\n"
+            "extraction (all cancelled): %7.3f s\n"
+            "peak RSS: %.1f MiB\n",
+            mib, found.size(),
+            config.threads ? config.threads : scan::ChunkPipeline::defaultThreads(), readTime,
+            mib / readTime, scanTime, mib / scanTime, scanTime / readTime, plainTime,
+            mib / plainTime, plainTime / readTime, plainTime / scanTime, extractTime,
+            static_cast<double>(ru.ru_maxrss) / 1024);
+        (void)plainHits;
+    }
+    return 0;
+}

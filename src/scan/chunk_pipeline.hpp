@@ -1,0 +1,66 @@
+// Reads a file ahead in large blocks on worker threads and searches its chunks there.
+//
+// Block b holds chunks b*C .. b*C+C-1 (C chunks of kChunkSize bytes, the last one shorter),
+// so chunk boundaries fall at known places inside the blocks. Workers take blocks in order,
+// each into its own aligned buffer, and publish per-chunk hits into a ring of result slots;
+// a worker waits while its block is more than the ring's size ahead of the block the consumer
+// is on, which bounds memory whatever the file's size. The consumer (the scan pass on the
+// main thread) takes the results strictly in chunk order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "scan/chunk_matcher.hpp"
+
+namespace scan {
+
+struct EngineConfig {
+    unsigned threads = 0;  // worker threads; 0: the CPUs this process may run on, capped
+    std::int64_t chunksPerBlock = 32;  // 32 chunks = 1,024,000 bytes, a whole number of pages
+    MatcherPath matcher = MatcherPath::Best;
+};
+
+class ChunkPipeline {
+  public:
+    // Scans the first `length` bytes of `fd`.
+    ChunkPipeline(int fd, std::int64_t length, const ChunkMatcher& matcher,
+                  const EngineConfig& config);
+    ~ChunkPipeline();
+    ChunkPipeline(const ChunkPipeline&) = delete;
+    ChunkPipeline& operator=(const ChunkPipeline&) = delete;
+
+    // The hits of chunk `index` (0-based), waiting for them when needed; nullptr when the read
+    // of its block failed. Indexes must not go down.
+    const ChunkHits* chunk(std::int64_t index);
+
+    [[nodiscard]] unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
+
+    static unsigned defaultThreads();
+
+  private:
+    struct Slot {
+        std::atomic<std::int64_t> block{-1};  // the block whose results the slot holds
+        bool failed = false;
+        std::vector<ChunkHits> hits;
+    };
+
+    void work();
+    void scanBlock(std::int64_t block, char* buffer, Slot& slot);
+
+    int fd_;
+    std::int64_t length_;
+    const ChunkMatcher& matcher_;
+    std::int64_t chunksPerBlock_;
+    std::int64_t blocks_;
+    std::vector<Slot> slots_;
+    std::atomic<std::int64_t> nextBlock_{0};
+    std::atomic<std::int64_t> consumerBlock_{0};  // the block the consumer is on
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace scan

@@ -1,0 +1,139 @@
+#include "scan/extract.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "core/steps.hpp"
+#include "os/error.hpp"
+#include "scan/labels.hpp"
+#include "scan/scan.hpp"
+
+namespace scan {
+namespace {
+
+using os::Channel;
+
+// Where each kind keeps its title, from the module's first byte.
+struct TitleLayout {
+    std::string_view kind;
+    std::int64_t offset;
+    std::size_t length;
+};
+
+constexpr std::array<TitleLayout, 9> kTitles{{
+    {"MOD", 0, 20},
+    {"STM", 0, 20},
+    {"S3M", 0, 28},
+    {"669", 2, 108},
+    {"MTM", 4, 20},
+    {"FAR", 4, 28},
+    {"ULT", 15, 32},
+    {"AMF", 4, 32},
+    {"PSM", 4, 59},
+}};
+
+const TitleLayout& titleLayout(std::string_view kind) {
+    const auto it = std::find_if(kTitles.begin(), kTitles.end(),
+                                 [&](const TitleLayout& t) { return t.kind == kind; });
+    return it != kTitles.end() ? *it : kTitles.front();
+}
+
+// Strips blanks (0x20 only) from both ends; zero bytes and other bytes stay.
+std::string trimBlanks(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+class Extraction {
+  public:
+    Extraction(core::Host& host, os::Channels& channels)
+        : host_(host), channels_(channels), step_(host), buffer_(kChunkSize) {}
+
+    void entry(const FoundModule& module, std::int64_t number);
+
+  private:
+    std::string readTitle(const FoundModule& module, std::int64_t number);
+    void copy(std::int64_t length);
+
+    core::Host& host_;
+    os::Channels& channels_;
+    core::Steps step_;
+    std::vector<char> buffer_;
+};
+
+void Extraction::entry(const FoundModule& module, std::int64_t number) {
+    const std::string& kind = module.kind;
+    const std::string n = std::to_string(number);
+    std::int64_t copyLength = 0;
+    if (kind == "669") {
+        step_([&] { channels_.seek(Channel::Input, module.start); });
+        copyLength = Get669Length(host_, channels_, number);
+        if (copyLength == 0) return;
+    }
+    const std::string title = readTitle(module, number);
+
+    std::string name = host_.inputBox("Enter filename to save " + kind + " #" + n + " (" + title +
+                                          ") to, or click on Cancel to skip.",
+                                      "Extract " + kind);
+    if (name.empty()) return;
+    if (name.find('.') == std::string::npos) name += "." + kind;
+
+    step_([&] {
+        host_.setCaption(kLabelForm, kStatusLabel, "Extracting " + kind + " #" + n + "...");
+    });
+    // Opening for output creates or empties the file; binary access then writes it.
+    step_([&] { channels_.openOutput(Channel::Output, name); });
+    step_([&] { channels_.close(Channel::Output); });
+    step_([&] { channels_.openBinary(Channel::Output, name); });
+    if (copyLength == 0)
+        step_([&] { copyLength = channels_.length(Channel::Input) - module.start; });
+    copy(copyLength);
+    step_([&] { host_.setCaption(kLabelForm, kStatusLabel, "Done"); });
+    step_([&] { channels_.close(Channel::Output); });
+}
+
+std::string Extraction::readTitle(const FoundModule& module, std::int64_t number) {
+    const TitleLayout& layout = titleLayout(module.kind);
+    std::string title;
+    step_([&] { channels_.seek(Channel::Input, module.start + layout.offset); });
+    step_([&] { title = channels_.read(Channel::Input, layout.length); });
+    title = trimBlanks(title);
+    step_([&] { channels_.seek(Channel::Input, module.start); });
+    return title.empty() ? std::to_string(number) : title;
+}
+
+// Copies `length` bytes from channel 1's position to channel 2's, in blocks of at most
+// kChunkSize. A block whose read was given up on is written as zero bytes, so the output keeps
+// its length and what follows stays in place.
+void Extraction::copy(std::int64_t length) {
+    std::int64_t remaining = length;
+    for (;;) {
+        const std::int64_t block = std::min(remaining, kChunkSize);
+        if (block == 0) break;
+        if (block < 0) {
+            // A false 669 hit can give a negative length: there is nothing to copy.
+            step_([] { throw os::Error(os::msg::kIllegalFunctionCall); });
+        } else {
+            const std::span<char> bytes(buffer_.data(), static_cast<std::size_t>(block));
+            if (!step_([&] { channels_.read(Channel::Input, bytes); }))
+                std::fill(bytes.begin(), bytes.end(), '\0');
+            step_([&] { channels_.write(Channel::Output, bytes); });
+        }
+        remaining -= block;
+    }
+}
+
+}  // namespace
+
+void ExtractModules(core::Host& host, os::Channels& channels,
+                    const std::vector<FoundModule>& found) {
+    Extraction extraction(host, channels);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        extraction.entry(found[i], static_cast<std::int64_t>(i) + 1);
+    core::Steps step(host);
+    step([&] { channels.closeAll(); });
+}
+
+}  // namespace scan
