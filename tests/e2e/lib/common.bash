@@ -36,7 +36,7 @@ screen() { tmux capture-pane -p -t "$SESSION"; }
 wait_for() {
   local text=$1 limit=${2:-10} i
   for ((i = 0; i < limit * 10; i++)); do
-    screen | grep -qF -- "$text" && return 0
+    [[ "$(screen)" == *"$text"* ]] && return 0
     sleep 0.1
   done
   fail "screen never showed: $text"
@@ -55,5 +55,5 @@ expect_cells() {
   [ "$got" = "$3" ] || fail "row $1 col $2: expected '$3', got '$got'"
 }
 
-expect_screen() { screen | grep -qF -- "$1" || fail "screen does not show: $1"; }
-expect_not_screen() { ! screen | grep -qF -- "$1" || fail "screen still shows: $1"; }
+expect_screen() { [[ "$(screen)" == *"$1"* ]] || fail "screen does not show: $1"; }
+expect_not_screen() { [[ "$(screen)" != *"$1"* ]] || fail "screen still shows: $1"; }
