@@ -1,10 +1,11 @@
+#include "os/field_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "os/error.hpp"
-#include "os/field_reader.hpp"
 
 namespace {
 
@@ -33,7 +34,8 @@ std::vector<FieldCase> fieldCases() {
         {"spaces and CR LF after closing quote", "\"ab\"  \r\nc", {"ab", "c"}, true},
         {"LF after closing quote is dropped", "\"a\"\n\"b\"", {"a", "b"}, true},
         {"empty quoted field", "\"\",x", {"", "x"}, true},
-        {"leading blanks and tabs trimmed, trailing tab kept", "  \t a b \t  ,x",
+        {"leading blanks and tabs trimmed, trailing tab kept",
+         "  \t a b \t  ,x",
          {"a b \t", "x"},
          true},
         {"LF alone joins lines", "a,b\nc,d", {"a", "bc", "d"}, true},
@@ -46,7 +48,7 @@ std::vector<FieldCase> fieldCases() {
         {"empty fields", ",,", {"", "", kPastEnd}, true},
         {"0x1A ends the file", "a,b\x1A,c", {"a", "b", kPastEnd}, true},
         {"empty file", "", {kPastEnd}, true},
-        {"only 0x1A", "\x1A" "abc", {kPastEnd}, true},
+        {"only 0x1A", "\x1A abc", {kPastEnd}, true},
         {"only spaces", "   ", {kPastEnd}, true},
         {"empty line gives one empty field", "a\r\n\r\n", {"a", "", kPastEnd}, true},
         {"a remaining space is not the end", "a\r\n ", {"a"}, false},

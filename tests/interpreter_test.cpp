@@ -1,3 +1,5 @@
+#include "os/interpreter.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 
 #include "app/play.hpp"
 #include "os/error.hpp"
-#include "os/interpreter.hpp"
 #include "support/scripted_host.hpp"
 #include "support/temp_dir.hpp"
 
@@ -23,7 +24,7 @@ using testing_support::TempDir;
 
 // Sets or unsets COMSPEC for one test and puts the old value back.
 class ComspecGuard {
-public:
+  public:
     explicit ComspecGuard(const char* value) {
         if (const char* old = std::getenv("COMSPEC")) old_ = old;
         if (value != nullptr) {
@@ -40,13 +41,13 @@ public:
         }
     }
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 
 // A host whose command runner is the real interpreter.
 class ShellHost : public testing_support::ScriptedHost {
-public:
+  public:
     void runCommand(const std::string& commandLine) override {
         ScriptedHost::runCommand(commandLine);
         os::runInterpreter(commandLine);
@@ -72,16 +73,17 @@ std::string failure(const std::string& commandLine) {
 TEST(Interpreter, FileNamesWithShellCharactersPlayThatFileOnly) {
     ComspecGuard shell(nullptr);
     const std::vector<std::string> names = {
-        "a;touch x.MOD",       "b$(touch y)`touch z`.MOD", "c'; touch w; '.MOD",
-        "d\"$HOME\" & touch v.MOD", "e\ntouch u.MOD",      "f g  h.MOD",
+        "a;touch x.MOD",      "b$(touch y)`touch z`.MOD",
+        "c'; touch w; '.MOD", "d\"$HOME\" & touch v.MOD",
+        "e\ntouch u.MOD",     "f g  h.MOD",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         TempDir dir;
         dir.write(name, "module bytes");
         app::PlayerTable table;
-        table.slots[1] = {"MOD", "cd " + app::shellQuote(dir.path().string()) +
-                                     " && cat %F > copy.out", ""};
+        table.slots[1] = {
+            "MOD", "cd " + app::shellQuote(dir.path().string()) + " && cat %F > copy.out", ""};
         ShellHost host;
         app::cmdPlay(host, table, dir.path().string(), name);
         EXPECT_EQ(host.commands.size(), 1u);
@@ -92,15 +94,14 @@ TEST(Interpreter, FileNamesWithShellCharactersPlayThatFileOnly) {
 
 TEST(Interpreter, ComspecGetsDashCAndTheLineOrNoArguments) {
     TempDir dir;
-    const std::string script = dir.write(
-        "interp", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > " + dir.file("args") + "\n");
+    const std::string script =
+        dir.write("interp", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > " + dir.file("args") + "\n");
     ::chmod(script.c_str(), 0755);
     ComspecGuard comspec(script.c_str());
     struct Case {
         std::string line, args;
     };
-    for (const Case& c : std::vector<Case>{{"", "0|"},
-                                           {"play 'a b'; x", "2|-c|play 'a b'; x|"}}) {
+    for (const Case& c : std::vector<Case>{{"", "0|"}, {"play 'a b'; x", "2|-c|play 'a b'; x|"}}) {
         os::runInterpreter(c.line);
         EXPECT_EQ(readFile(dir.file("args")), c.args) << c.line;
     }
@@ -135,16 +136,18 @@ unsigned long long maskOf(const std::string& dump, const std::string& who,
 TEST(Interpreter, ChildGetsDefaultSignalsWhileParentIgnoresInterrupts) {
     ComspecGuard shell(nullptr);
     TempDir dir;
-    struct sigaction ignore {}, oldPipe {}, oldInt {};
+    struct sigaction ignore {
+    }, oldPipe{}, oldInt{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &oldPipe);  // an ignored signal must not reach the child
     ::sigaction(SIGINT, nullptr, &oldInt);
 
     // Shell builtins only, so the shell reads its own state while it is not waiting for a child.
     const std::string out = dir.file("status");
-    os::runInterpreter("for p in $$ $PPID; do while read -r k v; do case $k in SigIgn:|SigBlk:) "
-                       "echo \"$p:$k$v\";; esac; done < /proc/$p/status; done > " + out +
-                       "; echo $$ $PPID >> " + out);
+    os::runInterpreter(
+        "for p in $$ $PPID; do while read -r k v; do case $k in SigIgn:|SigBlk:) "
+        "echo \"$p:$k$v\";; esac; done < /proc/$p/status; done > " +
+        out + "; echo $$ $PPID >> " + out);
     ::sigaction(SIGPIPE, &oldPipe, nullptr);
 
     const std::string dump = readFile(out);

@@ -1,9 +1,10 @@
+#include "app/messages.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/messages.hpp"
 #include "support/scripted_host.hpp"
 
 namespace {

@@ -1,9 +1,10 @@
+#include "app/play.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/play.hpp"
 #include "os/error.hpp"
 #include "support/scripted_host.hpp"
 
@@ -26,15 +27,9 @@ TEST(ReplaceAll, ReplacesEveryOriginalOccurrenceLeftToRight) {
         std::string text, pattern, replacement, expected;
     };
     const std::vector<Case> cases = {
-        {"p %F %F", "%F", "X", "p X X"},
-        {"%F%F", "%F", "ab", "abab"},
-        {"p %f", "%F", "X", "p %f"},
-        {"play", "%F", "X", "play"},
-        {"", "%F", "X", ""},
-        {"%F", "%F", "a%Fb", "a%Fb"},
-        {"%%FF", "%F", "", "%F"},
-        {"aaa", "aa", "b", "ba"},
-        {"abc", "", "X", "abc"},
+        {"p %F %F", "%F", "X", "p X X"}, {"%F%F", "%F", "ab", "abab"}, {"p %f", "%F", "X", "p %f"},
+        {"play", "%F", "X", "play"},     {"", "%F", "X", ""},          {"%F", "%F", "a%Fb", "a%Fb"},
+        {"%%FF", "%F", "", "%F"},        {"aaa", "aa", "b", "ba"},     {"abc", "", "X", "abc"},
     };
     for (const Case& c : cases) {
         std::string text = c.text;
@@ -103,13 +98,24 @@ TEST(CmdPlay, WarnsThenPlaysAndRunsUnderTheErrorPrompt) {
         {"not loaded, name ending in a dot", {}, "A.", {Answer::OK}, {kWarning}, {""}},
         {"not loaded, no match", {}, "A.MOD", {Answer::OK}, {kWarning}, {}},
         {"no file selected", tableOf({{"MOD", "mp"}}), "", {}, {}, {}},
-        {"empty first extension, later row plays", tableOf({{"", "x"}, {"MOD", "mp %F"}}),
-         "A.MOD", {Answer::OK}, {kWarning}, {"mp '/m/A.MOD'"}},
+        {"empty first extension, later row plays",
+         tableOf({{"", "x"}, {"MOD", "mp %F"}}),
+         "A.MOD",
+         {Answer::OK},
+         {kWarning},
+         {"mp '/m/A.MOD'"}},
         {"124 characters run", tableOf({{"MOD", "p %F"}}), longName, {}, {}, {line124}},
-        {"125 characters fail", tableOf({{"MOD", "p  %F"}}), longName, {Answer::Ignore},
-         {"Illegal function call"}, {}},
-        {"retry fails again", tableOf({{"MOD", "p  %F"}}), longName,
-         {Answer::Retry, Answer::Ignore}, {"Illegal function call", "Illegal function call"},
+        {"125 characters fail",
+         tableOf({{"MOD", "p  %F"}}),
+         longName,
+         {Answer::Ignore},
+         {"Illegal function call"},
+         {}},
+        {"retry fails again",
+         tableOf({{"MOD", "p  %F"}}),
+         longName,
+         {Answer::Retry, Answer::Ignore},
+         {"Illegal function call", "Illegal function call"},
          {}},
     };
     for (const Case& c : cases) {
@@ -133,13 +139,13 @@ TEST(CmdPlay, WarnsThenPlaysAndRunsUnderTheErrorPrompt) {
 
 // A runner whose interpreter cannot start the first time.
 class FailingOnceHost : public ScriptedHost {
-public:
+  public:
     void runCommand(const std::string& commandLine) override {
         if (attempts_++ == 0) throw os::Error(os::msg::kOutOfMemory);
         ScriptedHost::runCommand(commandLine);
     }
 
-private:
+  private:
     int attempts_ = 0;
 };
 

@@ -1,9 +1,10 @@
+#include "app/player_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/player_table.hpp"
 #include "os/error.hpp"
 #include "support/temp_dir.hpp"
 
@@ -46,22 +47,27 @@ TEST(LoadPlayerTable, FillsSlotsInFileOrderOrFailsOnBadInput) {
         sixteen.push_back({"E" + std::to_string(i), "play" + std::to_string(i) + " %F", "x"});
 
     const std::vector<LoadCase> cases = {
-        {"three CR LF lines", "MOD,mp %F,a\r\nS3M,sp %F,b\r\nSTM,st,c\r\n",
-         {{"MOD", "mp %F", "a"}, {"S3M", "sp %F", "b"}, {"STM", "st", "c"}}, nullptr},
-        {"no line end after the last row", "MOD,mp %F,a\r\nS3M,sp,b",
-         {{"MOD", "mp %F", "a"}, {"S3M", "sp", "b"}}, nullptr},
+        {"three CR LF lines",
+         "MOD,mp %F,a\r\nS3M,sp %F,b\r\nSTM,st,c\r\n",
+         {{"MOD", "mp %F", "a"}, {"S3M", "sp %F", "b"}, {"STM", "st", "c"}},
+         nullptr},
+        {"no line end after the last row",
+         "MOD,mp %F,a\r\nS3M,sp,b",
+         {{"MOD", "mp %F", "a"}, {"S3M", "sp", "b"}},
+         nullptr},
         {"row spread over two lines", "MOD\r\nmp %F,a\r\n", {{"MOD", "mp %F", "a"}}, nullptr},
         {"0x1A after the last row", "MOD,mp,a\r\n\x1A junk", {{"MOD", "mp", "a"}}, nullptr},
         {"empty file", "", {}, nullptr},
         {"only 0x1A", "\x1A", {}, nullptr},
-        {"empty first field", ",mp,a\r\nMOD,mp,b\r\n", {{"", "mp", "a"}, {"MOD", "mp", "b"}},
+        {"empty first field",
+         ",mp,a\r\nMOD,mp,b\r\n",
+         {{"", "mp", "a"}, {"MOD", "mp", "b"}},
          nullptr},
         {"seventeen rows keep sixteen", rowsText(17), sixteen, nullptr},
         {"empty line at the end", "MOD,mp,a\r\n\r\n", {}, "Input past end of file"},
         {"line of spaces at the end", "MOD,mp,a\r\n   ", {}, "Input past end of file"},
         {"LF line ends", "MOD,mp,a\nS3M,sp,b\n", {}, "Input past end of file"},
-        {"malformed seventeenth row", rowsText(16) + "E17,play\r\n", {},
-         "Input past end of file"},
+        {"malformed seventeenth row", rowsText(16) + "E17,play\r\n", {}, "Input past end of file"},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,6 +182,18 @@ TEST(CmdExtract, FailuresShowTheErrorPromptAndKeepTheSource) {
     }
 }
 
+TEST(CmdExtract, IgnoringAMissingSourceGoesOnStepByStep) {
+    TempDir dir;
+    ScriptedHost host;
+    host.answer(Answer::Ignore, "File not found");
+    for (int i = 0; i < 3; ++i)
+        host.answer(Answer::Ignore, "Bad file name or number");  // length, seek, read
+    os::Channels channels;
+    rip::cmdExtract(host, channels, dir.file("out.bin"), "0", "9", dir.file("GONE.BIN"));
+    EXPECT_TRUE(host.scriptDone());
+    EXPECT_EQ(readFile(dir.file("out.bin")), std::string(10, '\0'));
+}
+
 TEST(CmdExtract, ReadOnlyOutputAsksAndIsKept) {
     if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     TempDir dir;
@@ -198,7 +210,7 @@ TEST(CmdExtract, ReadOnlyOutputAsksAndIsKept) {
 
 // Makes the missing output directory when the prompt shows, then answers Retry.
 class FixingHost : public ScriptedHost {
-public:
+  public:
     explicit FixingHost(std::filesystem::path dir) : dir_(std::move(dir)) {}
     core::Answer messageBox(std::string_view text, std::string_view title,
                             core::Buttons buttons) override {
@@ -207,7 +219,7 @@ public:
         return Answer::Retry;
     }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -1,0 +1,90 @@
+// Times the Custom Rip copy of a large range against cp(1) of a file of the same size, and
+// reports the peak memory of the process.
+//
+// Usage: rip_bench [directory] [MiB]   (defaults: /tmp, 1024)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/host.hpp"
+#include "os/channels.hpp"
+#include "rip/custom_rip.hpp"
+
+namespace {
+
+class QuietHost : public core::Host {
+  public:
+    core::Answer messageBox(std::string_view text, std::string_view, core::Buttons) override {
+        std::fprintf(stderr, "unexpected message: %.*s\n", static_cast<int>(text.size()),
+                     text.data());
+        std::exit(1);
+    }
+    std::string inputBox(std::string_view, std::string_view) override { return {}; }
+    void setCaption(std::string_view, std::string_view, std::string_view text) override {
+        caption = std::string(text);
+    }
+    int value(std::string_view, std::string_view) override { return 0; }
+    void runCommand(const std::string&) override {}
+
+    std::string caption;
+};
+
+double seconds(auto&& fn) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void writeSource(const std::string& path, std::size_t mib) {
+    std::vector<char> block(1 << 20);
+    std::ofstream out(path, std::ios::binary);
+    for (std::size_t i = 0; i < mib; ++i) {
+        for (std::size_t j = 0; j < block.size(); ++j) block[j] = static_cast<char>(i * 7 + j);
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir = argc > 1 ? argv[1] : "/tmp";
+    const std::size_t mib = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
+    const std::string source = (dir / "rip_bench_source.bin").string();
+    const std::string viaCp = (dir / "rip_bench_cp.bin").string();
+    const std::string viaRip = (dir / "rip_bench_rip.bin").string();
+    writeSource(source, mib);
+    const std::string last = std::to_string(mib * (1u << 20) - 1);
+
+    // Best of five rounds; each run starts with no dirty pages left from the one before.
+    double bestCp = 1e9, bestRip = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        std::filesystem::remove(viaCp);
+        std::filesystem::remove(viaRip);
+        ::sync();
+        const std::string cp = "cp '" + source + "' '" + viaCp + "'";
+        bestCp = std::min(bestCp, seconds([&] {
+                              if (std::system(cp.c_str()) != 0) std::exit(1);
+                          }));
+        ::sync();
+        QuietHost host;
+        os::Channels channels;
+        bestRip = std::min(
+            bestRip, seconds([&] { rip::cmdExtract(host, channels, viaRip, "0", last, source); }));
+        if (host.caption.empty()) return 1;
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("range %zu MiB: cp %.3f s, rip %.3f s, ratio %.2f, peak RSS %ld KiB\n", mib, bestCp,
+                bestRip, bestRip / bestCp, usage.ru_maxrss);
+    std::filesystem::remove(source);
+    std::filesystem::remove(viaCp);
+    std::filesystem::remove(viaRip);
+    return 0;
+}

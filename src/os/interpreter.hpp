@@ -1,0 +1,17 @@
+// Running a command line through the command interpreter and waiting for it to end.
+#pragma once
+
+#include <string>
+
+namespace os {
+
+// Runs `commandLine` through $COMSPEC (when set and not empty) or /bin/sh as
+// `interpreter -c commandLine`, or starts the interpreter with no arguments when `commandLine`
+// is empty. Waits for it to end and ignores how it ended. The child starts with default signal
+// dispositions and an empty signal mask; while it runs, this process ignores SIGINT and SIGQUIT
+// so that Ctrl+C reaches the command only.
+// Throws os::Error "Out of memory" when there is no memory to start it, else
+// "Illegal function call" when it cannot be started.
+void runInterpreter(const std::string& commandLine);
+
+}  // namespace os
