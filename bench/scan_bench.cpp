@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,20 @@ std::int64_t straightforwardScan(const char* path) {
     return hits;
 }
 
+// The same with a plain byte-by-byte search per signature (std::search with its default
+// searcher): how a first-occurrence search is written without a tuned library behind it.
+std::int64_t naiveScan(const char* path) {
+    const int fd = ::open(path, O_RDONLY);
+    std::vector<char> chunk(scan::kChunkSize);
+    std::int64_t hits = 0;
+    for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
+        for (const scan::Signature& sig : scan::kSignatures)
+            hits += std::search(chunk.data(), chunk.data() + n, sig.bytes.begin(),
+                                sig.bytes.end()) != chunk.data() + n;
+    ::close(fd);
+    return hits;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,13 +142,14 @@ int main(int argc, char** argv) {
     for (const std::string& h : host.hits) std::printf("%s\n", h.c_str());
 
     if (compare) {
-        double readTime = 1e9, plainTime = 1e9;
+        double readTime = 1e9, plainTime = 1e9, naiveTime = 1e9;
         std::int64_t bytes = 0, plainHits = 0;
         for (int r = 0; r < repeat; ++r) {
             readTime = std::min(readTime, seconds([&] { bytes = plainRead(path); }));
             plainTime =
                 std::min(plainTime, seconds([&] { plainHits = straightforwardScan(path); }));
         }
+        naiveTime = seconds([&] { plainHits += naiveScan(path); });
         rusage ru{};
         ::getrusage(RUSAGE_SELF, &ru);
         const double mib = static_cast<double>(bytes) / (1 << 20);
@@ -143,12 +159,14 @@ int main(int argc, char** argv) {
             "read() loop, 1 MiB buffer: %8.3f s  %7.0f MiB/s\n"
             "scan pass:                 %8.3f s  %7.0f MiB/s  %.2fx read\n"
             "straightforward scan:      %8.3f s  %7.0f MiB/s  %.2fx read, %.1fx scan pass\n"
+            "byte-by-byte scan:         %8.3f s  %7.0f MiB/s  %.2fx read, %.1fx scan pass\n"
             "extraction (all cancelled): %7.3f s\n"
             "peak RSS: %.1f MiB\n",
             mib, found.size(),
             config.threads ? config.threads : scan::ChunkPipeline::defaultThreads(), readTime,
             mib / readTime, scanTime, mib / scanTime, scanTime / readTime, plainTime,
-            mib / plainTime, plainTime / readTime, plainTime / scanTime, extractTime,
+            mib / plainTime, plainTime / readTime, plainTime / scanTime, naiveTime,
+            mib / naiveTime, naiveTime / readTime, naiveTime / scanTime, extractTime,
             static_cast<double>(ru.ru_maxrss) / 1024);
         (void)plainHits;
     }
