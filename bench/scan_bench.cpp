@@ -5,7 +5,7 @@
 // With --save DIR every input box is answered DIR/entryN instead (N counts the boxes shown),
 // which saves every module found.
 //
-//   scan_bench FILE [--compare] [--threads N] [--portable] [--repeat N] [--block CHUNKS] [--save
+//   scan_bench FILE [--compare | --read-only-compare] [--threads N] [--portable] [--repeat N] [--block CHUNKS] [--save
 //   DIR]
 #include <fcntl.h>
 #include <string.h>
@@ -101,13 +101,14 @@ std::int64_t naiveScan(const char* path) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s FILE [--compare] [--threads N] [--portable] [--repeat N] [--block "
+                     "usage: %s FILE [--compare | --read-only-compare] [--threads N] [--portable] [--repeat N] [--block "
                      "CHUNKS] [--save DIR]\n",
                      argv[0]);
         return 2;
     }
     const char* path = argv[1];
     bool compare = false;
+    bool skipSlow = false;  // compare with the read() loop only
     std::string saveDir;
     int repeat = 3;
     scan::EngineConfig config;
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--compare")
             compare = true;
+        else if (a == "--read-only-compare")
+            compare = skipSlow = true;
         else if (a == "--portable")
             config.matcher = scan::MatcherPath::Portable;
         else if (a == "--threads" && i + 1 < argc)
@@ -146,29 +149,32 @@ int main(int argc, char** argv) {
         std::int64_t bytes = 0, plainHits = 0;
         for (int r = 0; r < repeat; ++r) {
             readTime = std::min(readTime, seconds([&] { bytes = plainRead(path); }));
-            plainTime =
-                std::min(plainTime, seconds([&] { plainHits = straightforwardScan(path); }));
+            if (!skipSlow)
+                plainTime =
+                    std::min(plainTime, seconds([&] { plainHits = straightforwardScan(path); }));
         }
-        naiveTime = seconds([&] { plainHits += naiveScan(path); });
+        if (!skipSlow) naiveTime = seconds([&] { plainHits += naiveScan(path); });
         rusage ru{};
         ::getrusage(RUSAGE_SELF, &ru);
         const double mib = static_cast<double>(bytes) / (1 << 20);
-        std::fprintf(
-            stderr,
-            "file %.0f MiB, %zu entries, workers %u\n"
-            "read() loop, 1 MiB buffer: %8.3f s  %7.0f MiB/s\n"
-            "scan pass:                 %8.3f s  %7.0f MiB/s  %.2fx read\n"
-            "straightforward scan:      %8.3f s  %7.0f MiB/s  %.2fx read, %.1fx scan pass\n"
-            "byte-by-byte scan:         %8.3f s  %7.0f MiB/s  %.2fx read, %.1fx scan pass\n"
-            "extraction (all cancelled): %7.3f s\n"
-            "peak RSS: %.1f MiB\n",
-            mib, found.size(),
-            config.threads ? config.threads : scan::ChunkPipeline::defaultThreads(), readTime,
-            mib / readTime, scanTime, mib / scanTime, scanTime / readTime, plainTime,
-            mib / plainTime, plainTime / readTime, plainTime / scanTime, naiveTime,
-            mib / naiveTime, naiveTime / readTime, naiveTime / scanTime, extractTime,
-            static_cast<double>(ru.ru_maxrss) / 1024);
-        (void)plainHits;
+        std::fprintf(stderr,
+                     "file %.0f MiB, %zu entries, workers %u\n"
+                     "read() loop, 1 MiB buffer: %8.3f s  %7.0f MiB/s\n"
+                     "scan pass:                 %8.3f s  %7.0f MiB/s  %.2fx read\n",
+                     mib, found.size(),
+                     config.threads ? config.threads : scan::ChunkPipeline::defaultThreads(),
+                     readTime, mib / readTime, scanTime, mib / scanTime, scanTime / readTime);
+        if (!skipSlow)
+            std::fprintf(
+                stderr,
+                "straightforward scan:      %8.3f s  %7.0f MiB/s  %.2fx read, %.1fx scan pass\n"
+                "byte-by-byte scan:         %8.3f s  %7.0f MiB/s  %.2fx read, %.1fx scan pass\n"
+                "(first-occurrence hits seen by the straightforward scans: %lld)\n",
+                plainTime, mib / plainTime, plainTime / readTime, plainTime / scanTime, naiveTime,
+                mib / naiveTime, naiveTime / readTime, naiveTime / scanTime,
+                static_cast<long long>(plainHits));
+        std::fprintf(stderr, "extraction (all cancelled): %7.3f s\npeak RSS: %.1f MiB\n",
+                     extractTime, static_cast<double>(ru.ru_maxrss) / 1024);
     }
     return 0;
 }

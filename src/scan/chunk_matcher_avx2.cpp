@@ -27,11 +27,17 @@ __attribute__((target("avx2"))) inline __m256i candidates(const Filter& f, const
 }  // namespace
 
 // The first 64-byte group at or after `base` (below `last`) with a candidate of an active
-// bucket, its candidate positions in `bits`; `last` when there is none. No calls inside, so
-// the tables stay in registers.
-__attribute__((target("avx2"), always_inline)) inline std::size_t nextGroup(
-    const Filter& f, __m256i active, const char* data, std::size_t base, std::size_t last,
-    std::uint64_t& bits) {
+// bucket, its candidate positions in `bits`; `last` when there is none. A function of its
+// own with no calls inside, so that the tables stay in registers for the whole run of groups
+// (the verification between runs would otherwise force them out to the stack).
+__attribute__((target("avx2"), noinline)) std::size_t nextGroup(const Filter& filter,
+                                                                 unsigned activeBuckets,
+                                                                 const char* data,
+                                                                 std::size_t base,
+                                                                 std::size_t last,
+                                                                 std::uint64_t& bits) {
+    const Filter f = filter;
+    const __m256i active = _mm256_set1_epi8(static_cast<char>(activeBuckets));
     const __m256i zero = _mm256_setzero_si256();
     for (; base < last; base += 64) {
         const __m256i a = _mm256_and_si256(candidates(f, data + base), active);
@@ -57,7 +63,7 @@ __attribute__((target("avx2"))) ChunkHits ChunkMatcher::findAvx2(const char* dat
                    _mm256_load_si256(reinterpret_cast<const __m256i*>(tables_.lo1.data())),
                    _mm256_load_si256(reinterpret_cast<const __m256i*>(tables_.hi1.data())),
                    _mm256_set1_epi8(0x0f)};
-    __m256i active = _mm256_set1_epi8(static_cast<char>(bucketsOf(wanted)));
+    unsigned active = bucketsOf(wanted);
     const std::size_t last = length - 1;  // a signature needs at least two bytes
 
     std::uint64_t bits = 0;
@@ -71,7 +77,7 @@ __attribute__((target("avx2"))) ChunkHits ChunkMatcher::findAvx2(const char* dat
             if (still == wanted) continue;
             wanted = still;
             if (wanted == 0) return hits;
-            active = _mm256_set1_epi8(static_cast<char>(bucketsOf(wanted)));
+            active = bucketsOf(wanted);
         }
     }
     return hits;

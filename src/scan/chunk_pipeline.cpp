@@ -14,6 +14,9 @@ namespace {
 
 constexpr unsigned kMaxThreads = 8;
 constexpr std::int64_t kSlotsPerThread = 4;
+// Chunks read at a time by a worker: small enough to stay in the cache between the read and
+// the search, a whole number of pages (8 x 32000 = 250 pages).
+constexpr std::int64_t kChunksPerRead = 8;
 
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
@@ -54,9 +57,11 @@ ChunkPipeline::~ChunkPipeline() {
 }
 
 void ChunkPipeline::work() {
-    const std::size_t blockBytes = static_cast<std::size_t>(chunksPerBlock_ * kChunkSize);
-    // 64-byte aligned, with the matcher's padding behind the block, zeroed once.
-    const std::size_t bufferBytes = (blockBytes + ChunkMatcher::kPadding + 63) / 64 * 64;
+    // 64-byte aligned, with the matcher's padding behind the last chunk, zeroed once. It holds
+    // a few chunks only, so that they are still in the cache when the matcher reads them.
+    const std::size_t bufferBytes =
+        (static_cast<std::size_t>(kChunksPerRead * kChunkSize) + ChunkMatcher::kPadding + 63) /
+        64 * 64;
     std::unique_ptr<char, FreeDeleter> buffer(
         static_cast<char*>(std::aligned_alloc(64, bufferBytes)));
     // Without a buffer the worker's blocks count as failed reads: the consumer reads them
@@ -82,17 +87,22 @@ void ChunkPipeline::scanBlock(std::int64_t block, char* buffer, Slot& slot) {
     const std::int64_t bytes = std::min(chunksPerBlock_ * kChunkSize, length_ - begin);
     slot.failed = buffer == nullptr;
     if (slot.failed) return;
-    try {
-        os::readAt(fd_, begin, {buffer, static_cast<std::size_t>(bytes)});
-    } catch (const os::Error&) {
-        slot.failed = true;  // the consumer reads these chunks again itself, under the prompt
-        return;
-    }
-    for (std::int64_t c = 0; c < chunksPerBlock_; ++c) {
-        const std::int64_t offset = c * kChunkSize;
-        const std::int64_t len = std::min(kChunkSize, bytes - offset);
-        slot.hits[static_cast<std::size_t>(c)] =
-            len > 0 ? matcher_.find(buffer + offset, static_cast<std::size_t>(len)) : ChunkHits{};
+    for (std::int64_t first = 0; first < chunksPerBlock_; first += kChunksPerRead) {
+        const std::int64_t offset = first * kChunkSize;
+        const std::int64_t readBytes = std::clamp<std::int64_t>(bytes - offset, 0, kChunksPerRead * kChunkSize);
+        try {
+            if (readBytes > 0) os::readAt(fd_, begin + offset, {buffer, static_cast<std::size_t>(readBytes)});
+        } catch (const os::Error&) {
+            slot.failed = true;  // the consumer reads these chunks again itself, under the prompt
+            return;
+        }
+        const std::int64_t last = std::min(chunksPerBlock_, first + kChunksPerRead);
+        for (std::int64_t c = first; c < last; ++c) {
+            const std::int64_t at = (c - first) * kChunkSize;
+            const std::int64_t len = std::min(kChunkSize, readBytes - at);
+            slot.hits[static_cast<std::size_t>(c)] =
+                len > 0 ? matcher_.find(buffer + at, static_cast<std::size_t>(len)) : ChunkHits{};
+        }
     }
 }
 
