@@ -158,7 +158,8 @@ TEST(ScanPass, ManyChunksAndThreadsMatchTheReference) {
     for (const scan::EngineConfig& config :
          {scan::EngineConfig{}, scan::EngineConfig{1, 5, scan::MatcherPath::Best},
           scan::EngineConfig{4, 1, scan::MatcherPath::Best},
-          scan::EngineConfig{3, 7, scan::MatcherPath::Portable}}) {
+          scan::EngineConfig{3, 7, scan::MatcherPath::Portable},
+          scan::EngineConfig{2, 20, scan::MatcherPath::Best}}) {
         ScriptedHost host;
         os::Channels ch;
         const ScanRun r = scanFile(host, p, ch, config);
