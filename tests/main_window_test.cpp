@@ -172,9 +172,11 @@ TEST_F(MainWindowTest, AccessKeysMoveTheFocusAndSharedLettersAlternate) {
     EXPECT_EQ(w.main.form.focused(), &w.main.drvBox);
     send(Event::altKey('i'));
     EXPECT_EQ(w.main.form.focused(), &w.main.dirBox);
-    backend_.key(Key::Enter);  // Information has no selection: nothing shows
     send(Event::altKey('i'));
-    EXPECT_EQ(w.main.form.focused(), &w.main.cmdInfo);
+    EXPECT_EQ(w.main.form.focused(), &w.main.cmdInfo) << "a shared letter moves the focus only";
+    send(Event::altKey('i'));
+    EXPECT_EQ(w.main.form.focused(), &w.main.dirBox);
+    send(Event::altKey('i'));
     send(Event::of(Key::Tab));
     EXPECT_EQ(w.main.form.focused(), &w.main.cmdConvert);
     send(Event::of(Key::Tab));

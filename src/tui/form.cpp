@@ -130,14 +130,30 @@ void Form::close() {
 bool Form::accessKey(char key, Screen& /*screen*/) {
     if (key == 0) return false;
     const std::vector<Control*> order = tabOrder();
-    // Start after the focused control, so a letter that two controls share alternates.
-    const auto it = std::find(order.begin(), order.end(), focus_);
-    const std::size_t start = it == order.end() ? order.size() - 1 : static_cast<std::size_t>(it - order.begin());
+    std::vector<Control*> owners;
+    for (Control* c : order)
+        if (c->accessKey() == key) owners.push_back(c);
+    if (owners.empty()) return false;
+    if (owners.size() == 1) {
+        Control* c = owners.front();
+        if (c->tabStop()) setFocus(c);
+        c->accessKeyPressed();
+        return true;
+    }
+    // A letter that several controls share only moves the focus, to the next of them after
+    // the focused control in tab order, so that pressing it again alternates between them.
+    const auto at = std::find(order.begin(), order.end(), focus_);
+    const std::size_t start =
+        at == order.end() ? order.size() - 1 : static_cast<std::size_t>(at - order.begin());
     for (std::size_t k = 1; k <= order.size(); ++k) {
         Control* c = order[(start + k) % order.size()];
         if (c->accessKey() != key) continue;
-        if (c->tabStop()) setFocus(c);
-        c->accessKeyPressed();
+        // The focus is on the control a label or frame leads to: that counts as being there.
+        if (!c->tabStop()) {
+            focusAfter(c);
+        } else {
+            setFocus(c);
+        }
         return true;
     }
     return false;

@@ -44,7 +44,7 @@ fi
 keys BTab BTab
 keys Home
 keys f
-keys M-i
+keys M-i Enter  # the letter is shared with the directory label: it moves the focus only
 wait_for "Type: Composer 669 music module"
 expect_screen " $dir/fixture.669 "
 expect_screen "Size: 8155"
@@ -56,7 +56,7 @@ keys f
 keys f
 keys f
 keys f
-keys M-i
+keys M-i Enter
 wait_for "Type: 4-channel ProTracker music module"
 expect_screen "Size: 3108"
 expect_screen "Title: TEST SONG"
