@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     tui::FileList list("filBox", tui::Rect{6, 40, 15, 36}, 5, "*.*");
     auto t0 = Clock::now();
     list.setPath(argv[1]);
-    std::printf("list %s: %zu files in %.1f ms\n", argv[1], list.names().size(), ms(Clock::now() - t0));
+    std::printf("list %s: %zu files in %.1f ms\n", argv[1], list.names().size(),
+                ms(Clock::now() - t0));
     for (std::size_t n = 1; n <= pattern.size(); ++n) {
         t0 = Clock::now();
         list.setPattern(pattern.substr(0, n));

@@ -5,8 +5,8 @@
 // With --save DIR every input box is answered DIR/entryN instead (N counts the boxes shown),
 // which saves every module found.
 //
-//   scan_bench FILE [--compare | --read-only-compare] [--threads N] [--portable] [--repeat N] [--block CHUNKS] [--save
-//   DIR]
+//   scan_bench FILE [--compare | --read-only-compare] [--threads N] [--portable] [--repeat N]
+//   [--block CHUNKS] [--save DIR]
 #include <fcntl.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -101,7 +101,8 @@ std::int64_t naiveScan(const char* path) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s FILE [--compare | --read-only-compare] [--threads N] [--portable] [--repeat N] [--block "
+                     "usage: %s FILE [--compare | --read-only-compare] [--threads N] [--portable] "
+                     "[--repeat N] [--block "
                      "CHUNKS] [--save DIR]\n",
                      argv[0]);
         return 2;

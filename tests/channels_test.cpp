@@ -1,6 +1,7 @@
+#include "os/channels.hpp"
+
 #include <gtest/gtest.h>
 
-#include "os/channels.hpp"
 #include "os/error.hpp"
 #include "support/temp_dir.hpp"
 

@@ -1,4 +1,6 @@
 // Message boxes, input boxes and the two dialogs, driven by the headless backend.
+#include "tui/dialogs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "support/golden.hpp"
 #include "support/temp_dir.hpp"
 #include "tui/backend/headless_backend.hpp"
-#include "tui/dialogs.hpp"
 
 namespace {
 

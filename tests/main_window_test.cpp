@@ -1,11 +1,12 @@
 // The main window driven headlessly: layout, the file browser's rules, and the commands that
 // must do nothing without a selection.
+#include "app/main_window.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "app/main_window.hpp"
 #include "os/error.hpp"
 #include "os/listing.hpp"
 #include "support/golden.hpp"
@@ -19,7 +20,7 @@ using tui::Event;
 using tui::Key;
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     explicit MainWindowTest(std::string dir = {}) {
         root_ = dir.empty() ? temp_.path().string() : dir;
         std::filesystem::create_directories(root_ + "/sub/deeper");
@@ -58,8 +59,8 @@ TEST_F(MainWindowTest, StartsOnTheWorkingDirectoryWithEveryOrdinaryFile) {
     EXPECT_EQ(w.main.txtFile.text(), "*.*");
     EXPECT_EQ(w.main.filBox.pattern(), "*.*");
     EXPECT_EQ(w.main.lblDir.caption(), "D&irectory: " + root_);
-    EXPECT_EQ(files(), (std::vector<std::string>{"notes.txt", "readme", "SONG.MOD", "tune.mod",
-                                                 "x", "X.S3M"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"notes.txt", "readme", "SONG.MOD", "tune.mod", "x",
+                                                 "X.S3M"}));
     EXPECT_EQ(w.main.filBox.fileName(), "");
     EXPECT_EQ(screen_.displaySettings[16], 1);
 }
@@ -197,7 +198,7 @@ TEST_F(MainWindowTest, FileExitEndsTheModalLoop) {
 
 // The layout at start-up, in a directory whose name is fixed so the snapshot is stable.
 class MainWindowSnapshot : public MainWindowTest {
-protected:
+  protected:
     MainWindowSnapshot() : MainWindowTest(fixedDir()) {}
     ~MainWindowSnapshot() override { std::filesystem::remove_all(fixedDir()); }
     static std::string fixedDir() {

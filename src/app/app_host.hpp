@@ -11,7 +11,7 @@
 namespace app {
 
 class AppHost : public core::Host {
-public:
+  public:
     AppHost(tui::Screen& screen, std::vector<tui::Form*> forms)
         : screen_(screen), forms_(std::move(forms)) {}
 
@@ -23,7 +23,7 @@ public:
     int value(std::string_view form, std::string_view control) override;
     void runCommand(const std::string& commandLine) override;
 
-private:
+  private:
     [[nodiscard]] tui::Control& control(std::string_view form, std::string_view name) const;
 
     tui::Screen& screen_;

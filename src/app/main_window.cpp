@@ -1,10 +1,10 @@
 #include "app/main_window.hpp"
 
 #include "app/messages.hpp"
-#include "core/steps.hpp"
-#include "os/error.hpp"
 #include "app/play.hpp"
+#include "core/steps.hpp"
 #include "info/info_report.hpp"
+#include "os/error.hpp"
 #include "os/listing.hpp"
 #include "rip/custom_rip.hpp"
 #include "scan/scan.hpp"
@@ -16,8 +16,8 @@ constexpr const char* kConfigName = "GLINTHB.CFG";
 }
 
 MainWindow::MainWindow(tui::Screen& screen, const std::string& workingDirectory,
-                       std::vector<std::string> drives)
-    : main(std::move(drives), workingDirectory),
+                       const std::vector<std::string>& drives)
+    : main(drives, workingDirectory),
       screen_(screen),
       workingDirectory_(workingDirectory),
       host_(screen, {&main.form, &scanSetup.form, &customRip.form}) {
@@ -85,13 +85,17 @@ void MainWindow::dirBox_KeyPress(int& keyAscii) {
     main.dirBox.setPath(main.dirBox.list(main.dirBox.listIndex()));
 }
 
-void MainWindow::txtFile_Change() { main.filBox.setPattern(main.txtFile.text()); }
+void MainWindow::txtFile_Change() {
+    main.filBox.setPattern(main.txtFile.text());
+}
 
 std::string MainWindow::selectedFilePath() const {
     return os::joinPath(main.filBox.path(), main.filBox.fileName());
 }
 
-void MainWindow::filBox_DblClick() { cmdPlay_Click(); }
+void MainWindow::filBox_DblClick() {
+    cmdPlay_Click();
+}
 
 void MainWindow::cmdPlay_Click() {
     cmdPlay(host_, players, main.filBox.path(), main.filBox.fileName());
@@ -112,14 +116,28 @@ void MainWindow::cmdInfo_Click() {
     info::cmdInfo(host_, channels_, selectedFilePath(), titleBuffer);
 }
 
-void MainWindow::cmdSamp_Click() { placeholderFeature(host_); }
-void MainWindow::cmdConvert_Click() { placeholderFeature(host_); }
-void MainWindow::mnuFileSetup_Click() { screen_.runModal(scanSetup.form); }
-void MainWindow::mnuFileAbout_Click() { mnuFileAbout(host_); }
-void MainWindow::mnuFileExit_Click() { main.form.hide(); }
-void MainWindow::mnuHelp_Click() { mnuHelp(host_); }
+void MainWindow::cmdSamp_Click() {
+    placeholderFeature(host_);
+}
+void MainWindow::cmdConvert_Click() {
+    placeholderFeature(host_);
+}
+void MainWindow::mnuFileSetup_Click() {
+    screen_.runModal(scanSetup.form);
+}
+void MainWindow::mnuFileAbout_Click() {
+    mnuFileAbout(host_);
+}
+void MainWindow::mnuFileExit_Click() {
+    main.form.hide();
+}
+void MainWindow::mnuHelp_Click() {
+    mnuHelp(host_);
+}
 
-void MainWindow::cmdOK_Click() { scanSetup.form.hide(); }
+void MainWindow::cmdOK_Click() {
+    scanSetup.form.hide();
+}
 
 void MainWindow::cmdExtract_Click() {
     const rip::After after =
@@ -128,6 +146,8 @@ void MainWindow::cmdExtract_Click() {
     if (after == rip::After::Hide) customRip.form.hide();
 }
 
-void MainWindow::cmdCancel_Click() { customRip.form.hide(); }
+void MainWindow::cmdCancel_Click() {
+    customRip.form.hide();
+}
 
 }  // namespace app

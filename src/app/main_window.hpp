@@ -22,10 +22,10 @@ struct StartupError : std::runtime_error {
 };
 
 class MainWindow {
-public:
+  public:
     // `workingDirectory` is where the browser starts and where GLINTHB.CFG is looked for.
     MainWindow(tui::Screen& screen, const std::string& workingDirectory,
-               std::vector<std::string> drives);
+               const std::vector<std::string>& drives);
 
     // Form_Load, then the main window's modal loop until File, Exit.
     void run();
@@ -65,7 +65,7 @@ public:
     std::vector<scan::FoundModule> found;
     std::string titleBuffer;
 
-private:
+  private:
     void wireEvents();
 
     tui::Screen& screen_;

@@ -12,7 +12,7 @@ enum class Buttons { OK, AbortRetryIgnore };
 enum class Answer { OK, Abort, Retry, Ignore };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // `text` may hold CR LF line breaks; an empty `title` leaves the title bar blank.

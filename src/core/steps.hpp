@@ -13,7 +13,7 @@ namespace core {
 struct AbortProgram {};
 
 class Steps {
-public:
+  public:
     explicit Steps(Host& host) : host_(host) {}
 
     // Runs `fn`. On an os::Error shows the prompt: Retry runs `fn` again, Ignore returns false
@@ -32,7 +32,7 @@ public:
         }
     }
 
-private:
+  private:
     // True to retry, false to ignore; throws AbortProgram on Abort.
     bool decide(const char* message);
 

@@ -4,7 +4,8 @@ namespace forms {
 
 using tui::Rect;
 
-//                                                          row col h  w  tab
+// clang-format off
+// Each control: name, Rect{row, column, height, width} in the interior, tab index, caption.
 CustomRipForm::CustomRipForm()
     : form("frmQuellmoxCustom", "Custom Rip", Rect{4, 11, 16, 58}),
       lblFile(form.add<tui::Label>("lblFile", Rect{2, 2, 1, 20}, 0, "Sa&ve ripped data to:")),
@@ -16,6 +17,7 @@ CustomRipForm::CustomRipForm()
       txtEnd(form.add<tui::TextBox>("txtEnd", Rect{7, 34, 3, 20}, 5)),
       cmdExtract(form.add<tui::Button>("cmdExtract", Rect{10, 14, 3, 13}, 6, "&Extract")),
       cmdCancel(form.add<tui::Button>("cmdCancel", Rect{10, 30, 3, 12}, 7, "&Cancel")) {
+    // clang-format on
     form.minMaxButtons = false;
     form.defaultButton = &cmdExtract;
     form.cancelButton = &cmdCancel;

@@ -8,7 +8,7 @@
 namespace forms {
 
 class CustomRipForm {
-public:
+  public:
     CustomRipForm();
 
     tui::Form form;

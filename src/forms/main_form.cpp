@@ -6,10 +6,13 @@ namespace forms {
 
 using tui::Rect;
 
-std::string initialProgressText() { return std::string(31, '\xB0') + " 0%"; }
+std::string initialProgressText() {
+    return std::string(31, '\xB0') + " 0%";
+}
 
-//                                              row col  h   w   tab
-MainForm::MainForm(std::vector<std::string> drives, const std::string& workingDirectory)
+// clang-format off
+// Each control: name, Rect{row, column, height, width} in the interior, tab index, caption.
+MainForm::MainForm(const std::vector<std::string>& drives, const std::string& workingDirectory)
     : form("frmQuellmox", "Glintharbor", Rect{0, 0, 25, 80}),
       lblDrive(form.add<tui::Label>("lblDrive", Rect{1, 3, 1, 34}, 0, "&Drive:")),
       drvBox(form.add<tui::DriveList>("drvBox", Rect{2, 2, 1, 20}, 1, drives,
@@ -30,6 +33,7 @@ MainForm::MainForm(std::vector<std::string> drives, const std::string& workingDi
       lbl3(form.add<tui::Label>("lbl3", Rect{18, 3, 1, 7}, 14, "Status:")),
       lbl4(form.add<tui::Label>("lbl4", Rect{19, 2, 1, 36}, 15, "(none)")),
       txtFile(form.add<tui::TextBox>("txtFile", Rect{5, 63, 1, 12}, 16, "*.*")) {
+    // clang-format on
     form.menuBar.emplace();
     form.menuBar->titles = {
         {"mnuFile",

@@ -12,9 +12,9 @@
 namespace forms {
 
 class MainForm {
-public:
+  public:
     // Lists the working directory (throws os::Error when it cannot be listed).
-    MainForm(std::vector<std::string> drives, const std::string& workingDirectory);
+    MainForm(const std::vector<std::string>& drives, const std::string& workingDirectory);
 
     // A menu item (or a title without items) by name.
     std::function<void()>& menuClick(std::string_view name);

@@ -54,9 +54,9 @@ ScanSetupForm::ScanSetupForm()
       Frame1(form.add<tui::Frame>("Frame1", Rect{1, 2, 15, 46}, 0, "&Scan for")),
       cmdOK(form.add<tui::Button>("cmdOK", Rect{17, 19, 3, 12}, 14, "OK")) {
     // The form's control list, in its own order.
-    for (std::string_view name : {"chkMOD4", "chkMOD6", "chkMOD8", "chk669T", "chk669UT",
-                                  "chkMTM", "chkSTM2", "chkS3M", "chkFAR", "chkULT", "chkPSM",
-                                  "chkSTM1", "chkAMF"})
+    for (std::string_view name :
+         {"chkMOD4", "chkMOD6", "chkMOD8", "chk669T", "chk669UT", "chkMTM", "chkSTM2", "chkS3M",
+          "chkFAR", "chkULT", "chkPSM", "chkSTM1", "chkAMF"})
         addBox(form, Frame1, name);
     form.defaultButton = &cmdOK;
     form.setFocus(form.find("chkMOD4"));

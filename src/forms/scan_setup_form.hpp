@@ -7,7 +7,7 @@
 namespace forms {
 
 class ScanSetupForm {
-public:
+  public:
     ScanSetupForm();
 
     tui::Form form;

@@ -12,14 +12,22 @@
 namespace os {
 namespace {
 
-int channelIndex(Channel ch) { return ch == Channel::Input ? 0 : 1; }
+int channelIndex(Channel ch) {
+    return ch == Channel::Input ? 0 : 1;
+}
 
 }  // namespace
 
-Channels::~Channels() { closeAll(); }
+Channels::~Channels() {
+    closeAll();
+}
 
-Channels::Slot& Channels::slot(Channel ch) { return slots_[channelIndex(ch)]; }
-const Channels::Slot& Channels::slot(Channel ch) const { return slots_[channelIndex(ch)]; }
+Channels::Slot& Channels::slot(Channel ch) {
+    return slots_[channelIndex(ch)];
+}
+const Channels::Slot& Channels::slot(Channel ch) const {
+    return slots_[channelIndex(ch)];
+}
 
 const Channels::Slot& Channels::openSlot(Channel ch) const {
     const Slot& s = slot(ch);
@@ -65,9 +73,15 @@ void Channels::open(Channel ch, const std::string& path, Mode mode) {
     if (ch == Channel::Input) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
-void Channels::openInput(Channel ch, const std::string& path) { open(ch, path, Mode::Input); }
-void Channels::openOutput(Channel ch, const std::string& path) { open(ch, path, Mode::Output); }
-void Channels::openBinary(Channel ch, const std::string& path) { open(ch, path, Mode::Binary); }
+void Channels::openInput(Channel ch, const std::string& path) {
+    open(ch, path, Mode::Input);
+}
+void Channels::openOutput(Channel ch, const std::string& path) {
+    open(ch, path, Mode::Output);
+}
+void Channels::openBinary(Channel ch, const std::string& path) {
+    open(ch, path, Mode::Binary);
+}
 
 void Channels::close(Channel ch) {
     Slot& s = slot(ch);
@@ -80,7 +94,9 @@ void Channels::closeAll() {
     close(Channel::Output);
 }
 
-bool Channels::isOpen(Channel ch) const { return slot(ch).mode != Mode::Closed; }
+bool Channels::isOpen(Channel ch) const {
+    return slot(ch).mode != Mode::Closed;
+}
 
 std::int64_t Channels::length(Channel ch) const {
     const Slot& s = openSlot(ch);
@@ -89,7 +105,9 @@ std::int64_t Channels::length(Channel ch) const {
     return st.st_size;
 }
 
-std::int64_t Channels::position(Channel ch) const { return openSlot(ch).pos; }
+std::int64_t Channels::position(Channel ch) const {
+    return openSlot(ch).pos;
+}
 
 void Channels::seek(Channel ch, std::int64_t offset) {
     openSlot(ch);
@@ -147,6 +165,8 @@ void Channels::write(Channel ch, std::span<const char> bytes) {
     slot(ch).pos += static_cast<std::int64_t>(bytes.size());
 }
 
-int Channels::descriptor(Channel ch) const { return openSlot(ch).fd; }
+int Channels::descriptor(Channel ch) const {
+    return openSlot(ch).fd;
+}
 
 }  // namespace os

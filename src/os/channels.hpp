@@ -11,18 +11,19 @@
 //    before anything is created or emptied, so an output name can never destroy the input file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace os {
 
 enum class Channel { Input = 1, Output = 2 };
 
 class Channels {
-public:
+  public:
     Channels() = default;
     Channels(const Channels&) = delete;
     Channels& operator=(const Channels&) = delete;
@@ -37,7 +38,7 @@ public:
     [[nodiscard]] bool isOpen(Channel ch) const;
     [[nodiscard]] std::int64_t length(Channel ch) const;
     [[nodiscard]] std::int64_t position(Channel ch) const;  // 0-based
-    void seek(Channel ch, std::int64_t offset);               // 0-based; negative fails
+    void seek(Channel ch, std::int64_t offset);             // 0-based; negative fails
 
     // Reads at the current position and moves it on by the size asked for; bytes past the end
     // of the file read as zero.
@@ -51,7 +52,7 @@ public:
     // The descriptor of an open channel, for bulk readers that use pread themselves.
     [[nodiscard]] int descriptor(Channel ch) const;
 
-private:
+  private:
     enum class Mode { Closed, Input, Output, Binary };
     struct Slot {
         int fd = -1;

@@ -58,6 +58,8 @@ std::string messageForErrno(int err, const std::string& path) {
     }
 }
 
-void throwErrno(int err, const std::string& path) { throw Error(messageForErrno(err, path)); }
+void throwErrno(int err, const std::string& path) {
+    throw Error(messageForErrno(err, path));
+}
 
 }  // namespace os

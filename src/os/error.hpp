@@ -30,7 +30,7 @@ inline constexpr const char* kOutOfStringSpace = "Out of string space";
 
 // A failure the error prompt can show; what() is the exact message.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 

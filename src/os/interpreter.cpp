@@ -11,8 +11,6 @@
 
 #include "os/error.hpp"
 
-extern char** environ;
-
 namespace os {
 namespace {
 

@@ -35,7 +35,7 @@ unsigned pairIndex(const char* p) {
 }  // namespace
 
 ChunkMatcher::ChunkMatcher(SignatureMask enabled, MatcherPath path)
-    : enabled_(enabled), byPair_(std::make_unique<std::uint16_t[]>(65536)) {
+    : byPair_(std::make_unique<std::uint16_t[]>(65536)), enabled_(enabled) {
     static_assert(kSignatureCount <= 16, "signature masks per byte pair are 16 bits wide");
     for (std::size_t i = 0; i < kSignatureCount; ++i) {
         if (!(enabled & (SignatureMask{1} << i))) continue;

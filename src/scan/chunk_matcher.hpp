@@ -49,13 +49,13 @@ class ChunkMatcher {
     ChunkHits findPortable(const char* data, std::size_t length) const;
     ChunkHits findAvx2(const char* data, std::size_t length) const;
 
-    SignatureMask enabled_;
-    bool avx2_ = false;
+    FilterTables tables_;
+    std::array<std::uint8_t, 256> firstByte_{};  // 1 for the first byte of an enabled signature
     // Signatures by their first two bytes (index: first byte | second byte << 8).
     std::unique_ptr<std::uint16_t[]> byPair_;
-    std::array<std::uint8_t, 256> firstByte_{};  // 1 for the first byte of an enabled signature
-    FilterTables tables_;
+    SignatureMask enabled_;
     std::array<std::uint8_t, kSignatureCount> bucketOf_{};
+    bool avx2_ = false;
 };
 
 }  // namespace scan

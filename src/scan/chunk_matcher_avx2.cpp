@@ -31,11 +31,10 @@ __attribute__((target("avx2"))) inline __m256i candidates(const Filter& f, const
 // own with no calls inside, so that the tables stay in registers for the whole run of groups
 // (the verification between runs would otherwise force them out to the stack).
 __attribute__((target("avx2"), noinline)) std::size_t nextGroup(const Filter& filter,
-                                                                 unsigned activeBuckets,
-                                                                 const char* data,
-                                                                 std::size_t base,
-                                                                 std::size_t last,
-                                                                 std::uint64_t& bits) {
+                                                                unsigned activeBuckets,
+                                                                const char* data, std::size_t base,
+                                                                std::size_t last,
+                                                                std::uint64_t& bits) {
     const Filter f = filter;
     const __m256i active = _mm256_set1_epi8(static_cast<char>(activeBuckets));
     const __m256i zero = _mm256_setzero_si256();

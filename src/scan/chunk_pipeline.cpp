@@ -60,8 +60,8 @@ void ChunkPipeline::work() {
     // 64-byte aligned, with the matcher's padding behind the last chunk, zeroed once. It holds
     // a few chunks only, so that they are still in the cache when the matcher reads them.
     const std::size_t bufferBytes =
-        (static_cast<std::size_t>(kChunksPerRead * kChunkSize) + ChunkMatcher::kPadding + 63) /
-        64 * 64;
+        (static_cast<std::size_t>(kChunksPerRead * kChunkSize) + ChunkMatcher::kPadding + 63) / 64 *
+        64;
     std::unique_ptr<char, FreeDeleter> buffer(
         static_cast<char*>(std::aligned_alloc(64, bufferBytes)));
     // Without a buffer the worker's blocks count as failed reads: the consumer reads them
@@ -89,9 +89,11 @@ void ChunkPipeline::scanBlock(std::int64_t block, char* buffer, Slot& slot) {
     if (slot.failed) return;
     for (std::int64_t first = 0; first < chunksPerBlock_; first += kChunksPerRead) {
         const std::int64_t offset = first * kChunkSize;
-        const std::int64_t readBytes = std::clamp<std::int64_t>(bytes - offset, 0, kChunksPerRead * kChunkSize);
+        const std::int64_t readBytes =
+            std::clamp<std::int64_t>(bytes - offset, 0, kChunksPerRead * kChunkSize);
         try {
-            if (readBytes > 0) os::readAt(fd_, begin + offset, {buffer, static_cast<std::size_t>(readBytes)});
+            if (readBytes > 0)
+                os::readAt(fd_, begin + offset, {buffer, static_cast<std::size_t>(readBytes)});
         } catch (const os::Error&) {
             slot.failed = true;  // the consumer reads these chunks again itself, under the prompt
             return;

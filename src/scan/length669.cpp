@@ -27,8 +27,8 @@ std::int32_t readLength(os::Channels& channels) {
     channels.seek(Channel::Input, start + kRecordsOffset);
     const std::string records = channels.read(Channel::Input, samples * std::size_t{kRecordSize});
     for (unsigned i = 0; i < samples; ++i) {
-        const auto* b = reinterpret_cast<const unsigned char*>(records.data() + i * kRecordSize +
-                                                               kSampleLengthAt);
+        const auto* b = reinterpret_cast<const unsigned char*>(
+            records.data() + std::size_t{i} * kRecordSize + kSampleLengthAt);
         length += b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24);
         length += kRecordSize;
     }

@@ -23,9 +23,8 @@ void Label::accessKeyPressed() {
 void Button::draw(Painter& p, Rect at, bool focused) const {
     p.fill(at, U' ', kNormal);
     const int len = visibleLength(caption_);
-    const bool emphasis =
-        focused || (form && form->defaultButton == this &&
-                    dynamic_cast<const Button*>(form->focused()) == nullptr);
+    const bool emphasis = focused || (form && form->defaultButton == this &&
+                                      dynamic_cast<const Button*>(form->focused()) == nullptr);
     if (at.height >= 3) {
         p.box(at, kNormal, emphasis ? Line::Double : Line::Single);
         const int inner = at.width - 2;

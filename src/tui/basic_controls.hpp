@@ -6,10 +6,11 @@
 namespace tui {
 
 class Label : public Control {
-public:
+  public:
     Label(std::string name, Rect rect, int tabIndex, std::string caption,
           Encoding encoding = Encoding::Cp437)
-        : Control(std::move(name), rect, tabIndex), caption_(std::move(caption)),
+        : Control(std::move(name), rect, tabIndex),
+          caption_(std::move(caption)),
           encoding_(encoding) {}
 
     [[nodiscard]] const std::string& caption() const { return caption_; }
@@ -19,13 +20,13 @@ public:
     void draw(Painter& p, Rect at, bool focused) const override;
     void accessKeyPressed() override;
 
-private:
+  private:
     std::string caption_;
     Encoding encoding_;
 };
 
 class Button : public Control {
-public:
+  public:
     Button(std::string name, Rect rect, int tabIndex, std::string caption)
         : Control(std::move(name), rect, tabIndex), caption_(std::move(caption)) {}
 
@@ -38,12 +39,12 @@ public:
     void accessKeyPressed() override { click(); }
     void click() { raise(onClick); }
 
-private:
+  private:
     std::string caption_;
 };
 
 class CheckBox : public Control {
-public:
+  public:
     CheckBox(std::string name, Rect rect, int tabIndex, std::string caption, int value)
         : Control(std::move(name), rect, tabIndex), caption_(std::move(caption)), value_(value) {}
 
@@ -56,7 +57,7 @@ public:
     void mouse(const Event& e, int row, int col) override;
     void accessKeyPressed() override { toggle(); }
 
-private:
+  private:
     void toggle();
 
     std::string caption_;
@@ -65,7 +66,7 @@ private:
 
 // A titled box that holds other controls; its access key moves on to the first of them.
 class Frame : public Control {
-public:
+  public:
     Frame(std::string name, Rect rect, int tabIndex, std::string caption)
         : Control(std::move(name), rect, tabIndex), caption_(std::move(caption)) {}
 
@@ -73,7 +74,7 @@ public:
     void draw(Painter& p, Rect at, bool focused) const override;
     void accessKeyPressed() override;
 
-private:
+  private:
     std::string caption_;
 };
 

@@ -20,7 +20,7 @@ inline constexpr Attr kSelected{Color::LightGray, Color::Black};
 inline constexpr Attr kSelectedAccess{Color::White, Color::Black};
 
 class Control {
-public:
+  public:
     Control(std::string name, Rect rect, int tabIndex)
         : rect(rect), tabIndex(tabIndex), name_(std::move(name)) {}
     virtual ~Control() = default;
@@ -52,7 +52,7 @@ public:
     // The focus arrived or left.
     virtual void focusChanged(bool /*focused*/) {}
 
-    Rect rect;                     // within the container's interior
+    Rect rect;  // within the container's interior
     int tabIndex = 0;
     Control* container = nullptr;  // the frame that holds it, or none
     Form* form = nullptr;
@@ -62,7 +62,7 @@ public:
     std::function<void()> onChange;
     std::function<void(int&)> onKeyPress;
 
-protected:
+  protected:
     void raise(const std::function<void()>& event) const {
         if (event) event();
     }
@@ -72,7 +72,7 @@ protected:
         return code;
     }
 
-private:
+  private:
     std::string name_;
 };
 

@@ -14,7 +14,7 @@ constexpr int kMaxTextWidth = 66;
 
 // Lines of text shown as stored: no access keys.
 class TextLines : public Control {
-public:
+  public:
     TextLines(Rect rect, std::vector<std::string> lines)
         : Control("lblText", rect, 0), lines_(std::move(lines)) {}
     void draw(Painter& p, Rect at, bool /*focused*/) const override {
@@ -23,11 +23,13 @@ public:
             p.text(at.row + static_cast<int>(i), at.col, lines_[i], kNormal, at.width);
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
-int cells(std::string_view s) { return static_cast<int>(s.size()); }
+int cells(std::string_view s) {
+    return static_cast<int>(s.size());
+}
 
 Rect centred(int height, int width) {
     return Rect{(ScreenBuffer::kRows - height) / 2, (ScreenBuffer::kCols - width) / 2, height,
@@ -41,7 +43,8 @@ std::vector<std::string> wrapText(std::string_view text, int width) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find("\r\n", start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? text.npos : end - start);
         do {
             if (cells(line) <= width) {
                 out.emplace_back(line);
@@ -72,17 +75,16 @@ core::Answer messageBox(Screen& screen, std::string_view text, std::string_view 
         core::Answer answer;
     };
     const std::vector<Choice> choices =
-        buttons == core::Buttons::OK
-            ? std::vector<Choice>{{"OK", core::Answer::OK}}
-            : std::vector<Choice>{{"&Abort", core::Answer::Abort},
-                                  {"&Retry", core::Answer::Retry},
-                                  {"&Ignore", core::Answer::Ignore}};
+        buttons == core::Buttons::OK ? std::vector<Choice>{{"OK", core::Answer::OK}}
+                                     : std::vector<Choice>{{"&Abort", core::Answer::Abort},
+                                                           {"&Retry", core::Answer::Retry},
+                                                           {"&Ignore", core::Answer::Ignore}};
     constexpr int kButtonWidth = 10;
     constexpr int kGap = 2;
     const int buttonsWidth = static_cast<int>(choices.size()) * (kButtonWidth + kGap) - kGap;
     const int titleWidth = static_cast<int>(glyphs(title, Encoding::Utf8).size()) + 12;
-    const int width = std::min(ScreenBuffer::kCols,
-                               std::max({textWidth + 6, buttonsWidth + 6, titleWidth, 24}));
+    const int width =
+        std::min(ScreenBuffer::kCols, std::max({textWidth + 6, buttonsWidth + 6, titleWidth, 24}));
     const int height = static_cast<int>(lines.size()) + 6;
 
     Form box("msgBox", std::string(title), centred(height, width));

@@ -6,8 +6,33 @@
 namespace tui {
 
 enum class Key {
-    None, Char, Enter, Escape, Tab, BackTab, Up, Down, Left, Right, Home, End, PageUp, PageDown,
-    Insert, Delete, Backspace, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10
+    None,
+    Char,
+    Enter,
+    Escape,
+    Tab,
+    BackTab,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    Backspace,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10
 };
 
 enum class MouseAction { Press, DoubleClick, WheelUp, WheelDown };

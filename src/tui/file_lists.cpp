@@ -28,7 +28,8 @@ std::string lastComponent(const std::string& dir) {
 
 DriveList::DriveList(std::string name, Rect rect, int tabIndex, std::vector<std::string> drives,
                      std::string drive)
-    : Control(std::move(name), rect, tabIndex), drives_(std::move(drives)),
+    : Control(std::move(name), rect, tabIndex),
+      drives_(std::move(drives)),
       drive_(std::move(drive)) {}
 
 int DriveList::indexOf(const std::string& drive) const {
@@ -66,13 +67,14 @@ void DriveList::drawOverlay(Painter& p, Rect at) const {
     p.fill(box, U' ', kNormal);
     p.box(box, kNormal);
     const int rows = box.height - 2;
-    const int top = std::clamp(highlight_ - rows + 1, 0, std::max(0, static_cast<int>(drives_.size()) - rows));
+    const int top =
+        std::clamp(highlight_ - rows + 1, 0, std::max(0, static_cast<int>(drives_.size()) - rows));
     for (int i = 0; i < rows; ++i) {
         const int d = top + i;
         const Attr a = d == highlight_ ? kSelected : kNormal;
         p.fill(Rect{box.row + 1 + i, box.col + 1, 1, box.width - 2}, U' ', a);
-        p.text(box.row + 1 + i, box.col + 1, drives_[static_cast<std::size_t>(d)], a,
-               box.width - 2, Encoding::Utf8);
+        p.text(box.row + 1 + i, box.col + 1, drives_[static_cast<std::size_t>(d)], a, box.width - 2,
+               Encoding::Utf8);
     }
 }
 
@@ -126,7 +128,8 @@ void DriveList::mouse(const Event& e, int row, int /*col*/) {
         return;
     }
     const int rows = overlayRect(Rect{0, 0, 1, rect.width}).height - 2;
-    const int top = std::clamp(highlight_ - rows + 1, 0, std::max(0, static_cast<int>(drives_.size()) - rows));
+    const int top =
+        std::clamp(highlight_ - rows + 1, 0, std::max(0, static_cast<int>(drives_.size()) - rows));
     const int item = top + row - 2;  // row 1 is the drop-down's top border
     if (row >= 2 && row < 2 + rows) choose(item);
 }
@@ -182,7 +185,9 @@ bool DirList::key(const Event& e) {
     return ListBox::key(e);
 }
 
-void DirList::activated() { setPath(list(listIndex())); }
+void DirList::activated() {
+    setPath(list(listIndex()));
+}
 
 // ---- FileList ----
 

@@ -12,7 +12,7 @@ namespace tui {
 
 // One row that drops down into the list of drives. Choosing another drive raises Change.
 class DriveList : public Control {
-public:
+  public:
     DriveList(std::string name, Rect rect, int tabIndex, std::vector<std::string> drives,
               std::string drive);
 
@@ -31,7 +31,7 @@ public:
     void mouse(const Event& e, int row, int col) override;
     void focusChanged(bool focused) override;
 
-private:
+  private:
     void choose(int index);
     [[nodiscard]] int indexOf(const std::string& drive) const;
 
@@ -43,7 +43,7 @@ private:
 
 // The chain of directories from the root down to `path`, then its subdirectories.
 class DirList : public ListBox {
-public:
+  public:
     DirList(std::string name, Rect rect, int tabIndex, std::vector<std::string> drives,
             const std::string& workingDirectory);
 
@@ -53,14 +53,16 @@ public:
     // Moves to the directory the drive was last left in (its mount point at first).
     void changeToDrive(const std::string& drive);
     // The full path of entry `i`.
-    [[nodiscard]] const std::string& list(int i) const { return entries_.at(static_cast<std::size_t>(i)); }
+    [[nodiscard]] const std::string& list(int i) const {
+        return entries_.at(static_cast<std::size_t>(i));
+    }
 
     bool key(const Event& e) override;
 
-protected:
+  protected:
     void activated() override;
 
-private:
+  private:
     std::string path_;
     std::vector<std::string> entries_;
     std::vector<std::string> drives_;
@@ -69,7 +71,7 @@ private:
 
 // The ordinary files of `path` that match `pattern`.
 class FileList : public ListBox {
-public:
+  public:
     FileList(std::string name, Rect rect, int tabIndex, std::string pattern);
 
     [[nodiscard]] const std::string& path() const { return path_; }
@@ -80,10 +82,10 @@ public:
     [[nodiscard]] std::string fileName() const;
     [[nodiscard]] const std::vector<std::string>& names() const { return names_; }
 
-protected:
+  protected:
     void activated() override { raise(onDblClick); }
 
-private:
+  private:
     // Refills from the directory; a pattern change on a directory whose entries have not
     // changed since it was read only filters the names already read.
     void refill(bool reread);

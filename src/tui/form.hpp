@@ -15,7 +15,7 @@ class Button;
 class Screen;
 
 class Form {
-public:
+  public:
     Form(std::string name, std::string caption, Rect rect)
         : rect(rect), caption(std::move(caption)), name_(std::move(name)) {}
     Form(const Form&) = delete;
@@ -68,7 +68,7 @@ public:
 
     void hide() { visible = false; }
 
-private:
+  private:
     std::vector<Control*> tabOrder() const;
     bool handleKey(const Event& e, Screen& screen);
     void handleMouse(const Event& e, Screen& screen);

@@ -90,7 +90,8 @@ bool ListBox::key(const Event& e) {
             for (int k = 1; k <= listCount(); ++k) {
                 const int i = (std::max(index_, -1) + k + listCount()) % listCount();
                 const std::string& s = items_[static_cast<std::size_t>(i)];
-                const auto first = std::find_if(s.begin(), s.end(), [](char c) { return c != ' '; });
+                const auto first =
+                    std::find_if(s.begin(), s.end(), [](char c) { return c != ' '; });
                 if (first != s.end() && std::tolower(static_cast<unsigned char>(*first)) == want) {
                     next = i;
                     break;

@@ -10,7 +10,7 @@
 namespace tui {
 
 class ListBox : public Control {
-public:
+  public:
     using Control::Control;
 
     [[nodiscard]] int listCount() const { return static_cast<int>(items_.size()); }
@@ -23,14 +23,14 @@ public:
     bool key(const Event& e) override;
     void mouse(const Event& e, int row, int col) override;
 
-protected:
+  protected:
     // Replaces the entries; `index` is the one highlighted (-1: none).
     void setItems(std::vector<std::string> display, int index);
     [[nodiscard]] int visibleRows() const { return std::max(1, rect.height - 2); }
     // A double click or Enter on the highlighted entry.
     virtual void activated() {}
 
-private:
+  private:
     void scrollToIndex();
 
     std::vector<std::string> items_;  // UTF-8, as shown

@@ -165,7 +165,8 @@ void MenuBar::run(Screen& screen, int index, int row, int col) const {
                 open = false;
                 break;
             case Key::Char: {
-                const char k = e.ch < 0x80 ? static_cast<char>(std::toupper(static_cast<int>(e.ch))) : 0;
+                const char k =
+                    e.ch < 0x80 ? static_cast<char>(std::toupper(static_cast<int>(e.ch))) : 0;
                 if (e.alt) {
                     const int t = titleForKey(k);
                     if (t >= 0 && titles[static_cast<std::size_t>(t)].items.empty()) {

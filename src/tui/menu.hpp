@@ -27,7 +27,7 @@ struct MenuTitle {
 };
 
 class MenuBar {
-public:
+  public:
     std::vector<MenuTitle> titles;
 
     // Draws the bar on one row from `col`, `width` cells wide; `highlight` is the title shown

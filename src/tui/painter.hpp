@@ -23,7 +23,7 @@ inline constexpr char kArrowUp = '\x18', kArrowDown = '\x19', kShade = '\xB1', k
 enum class Line { Single, Double };
 
 class Painter {
-public:
+  public:
     Painter(ScreenBuffer& buffer, Rect clip) : buf_(buffer), clip_(clip) {}
 
     void put(int row, int col, char32_t ch, Attr attr);
@@ -41,7 +41,7 @@ public:
 
     [[nodiscard]] ScreenBuffer& buffer() { return buf_; }
 
-private:
+  private:
     ScreenBuffer& buf_;
     Rect clip_;
 };

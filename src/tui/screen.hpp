@@ -13,7 +13,7 @@
 namespace tui {
 
 class Screen {
-public:
+  public:
     explicit Screen(Backend& backend);
 
     // Shows `form` on top and dispatches events to it until it is hidden.
@@ -38,7 +38,7 @@ public:
     // Hands the terminal over for `run`, then redraws everything.
     void suspendWhile(const std::function<void()>& run);
 
-private:
+  private:
     void compose();
 
     Backend& backend_;

@@ -4,7 +4,9 @@
 
 namespace tui {
 
-void ScreenBuffer::clear(Cell fill) { cells_.fill(fill); }
+void ScreenBuffer::clear(Cell fill) {
+    cells_.fill(fill);
+}
 
 std::string ScreenBuffer::line(int row) const {
     std::string out;

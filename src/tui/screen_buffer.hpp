@@ -9,8 +9,22 @@ namespace tui {
 
 // The 16 colours of the text palette.
 enum class Color : std::uint8_t {
-    Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray,
-    DarkGray, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White
+    Black,
+    Blue,
+    Green,
+    Cyan,
+    Red,
+    Magenta,
+    Brown,
+    LightGray,
+    DarkGray,
+    LightBlue,
+    LightGreen,
+    LightCyan,
+    LightRed,
+    LightMagenta,
+    Yellow,
+    White
 };
 
 struct Attr {
@@ -36,15 +50,13 @@ struct Rect {
 };
 
 class ScreenBuffer {
-public:
+  public:
     static constexpr int kRows = 25;
     static constexpr int kCols = 80;
 
     void clear(Cell fill = {});
-    [[nodiscard]] Cell& at(int row, int col) { return cells_[static_cast<std::size_t>(row * kCols + col)]; }
-    [[nodiscard]] const Cell& at(int row, int col) const {
-        return cells_[static_cast<std::size_t>(row * kCols + col)];
-    }
+    [[nodiscard]] Cell& at(int row, int col) { return cells_[index(row, col)]; }
+    [[nodiscard]] const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
     [[nodiscard]] static bool inside(int row, int col) {
         return row >= 0 && row < kRows && col >= 0 && col < kCols;
     }
@@ -60,8 +72,12 @@ public:
 
     friend bool operator==(const ScreenBuffer&, const ScreenBuffer&) = default;
 
-private:
-    std::array<Cell, static_cast<std::size_t>(kRows * kCols)> cells_{};
+  private:
+    static std::size_t index(int row, int col) {
+        return static_cast<std::size_t>(row) * kCols + static_cast<std::size_t>(col);
+    }
+
+    std::array<Cell, static_cast<std::size_t>(kRows* kCols)> cells_{};
 };
 
 }  // namespace tui

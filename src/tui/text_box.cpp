@@ -4,10 +4,12 @@
 
 namespace tui {
 
-TextBox::TextBox(std::string name, Rect rect, int tabIndex, std::string text)
+TextBox::TextBox(std::string name, Rect rect, int tabIndex, const std::string& text)
     : Control(std::move(name), rect, tabIndex), text_(glyphs(text, Encoding::Utf8)) {}
 
-std::string TextBox::text() const { return toUtf8(text_); }
+std::string TextBox::text() const {
+    return toUtf8(text_);
+}
 
 void TextBox::setText(std::string_view text) {
     text_ = glyphs(text, Encoding::Utf8);

@@ -8,8 +8,8 @@
 namespace tui {
 
 class TextBox : public Control {
-public:
-    TextBox(std::string name, Rect rect, int tabIndex, std::string text = {});
+  public:
+    TextBox(std::string name, Rect rect, int tabIndex, const std::string& text = {});
 
     // The text as UTF-8. Setting it raises Change, as typing does.
     [[nodiscard]] std::string text() const;
@@ -25,7 +25,7 @@ public:
     // The keyboard's Insert state (insert or overwrite), shared by every text box.
     static inline bool insertMode = true;
 
-private:
+  private:
     [[nodiscard]] Rect line(Rect at) const;
     void edited();
 

@@ -22,7 +22,7 @@ struct Prompt {
 };
 
 class ScriptedHost : public core::Host {
-public:
+  public:
     // Script the next message box's answer; `expectText` (when given) must equal its text.
     ScriptedHost& answer(core::Answer a, std::optional<std::string> expectText = std::nullopt) {
         script_.push_back({Prompt::Kind::Message, a, {}, std::move(expectText)});
@@ -30,8 +30,8 @@ public:
     }
     // Script the next input box's answer ("" is Cancel).
     ScriptedHost& type(std::string text, std::optional<std::string> expectPrompt = std::nullopt) {
-        script_.push_back({Prompt::Kind::Input, core::Answer::OK, std::move(text),
-                           std::move(expectPrompt)});
+        script_.push_back(
+            {Prompt::Kind::Input, core::Answer::OK, std::move(text), std::move(expectPrompt)});
         return *this;
     }
 
@@ -56,7 +56,8 @@ public:
 
     int value(std::string_view form, std::string_view control) override {
         std::string key = std::string(form) + ".";
-        for (char c : control) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char c : control)
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const auto it = values.find(key);
         return it == values.end() ? 1 : it->second;
     }
@@ -72,7 +73,7 @@ public:
     std::map<std::string, int> values;            // "frmQuellmoxScan.CHKMOD4" -> Value (default 1)
     std::vector<std::string> commands;
 
-private:
+  private:
     struct Step {
         Prompt::Kind kind;
         core::Answer answer;

@@ -1,17 +1,17 @@
 // A temporary directory for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
-#include <stdlib.h>
-
 namespace testing_support {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "glint-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
@@ -29,11 +29,12 @@ public:
     // Writes `bytes` to `name` in the directory and returns its full path.
     std::string write(std::string_view name, std::string_view bytes) const {
         const std::string p = file(name);
-        std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return p;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

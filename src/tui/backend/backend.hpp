@@ -7,7 +7,7 @@
 namespace tui {
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Shows the buffer (only what changed needs sending).
     virtual void present(const ScreenBuffer& buffer) = 0;

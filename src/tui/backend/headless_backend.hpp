@@ -16,7 +16,7 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     using Check = std::function<void(const ScreenBuffer&)>;
 
     HeadlessBackend& push(Event e) {
@@ -58,7 +58,7 @@ public:
     [[nodiscard]] bool empty() const { return script_.empty(); }
     [[nodiscard]] bool insertCursor() const { return insertCursor_; }
 
-private:
+  private:
     std::deque<std::variant<Event, Check>> script_;
     ScreenBuffer last_;
     int presents_ = 0;

@@ -30,19 +30,42 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
 // Stand-ins for terminals without a UTF-8 locale.
 wchar_t asciiFallback(char32_t c) {
     switch (c) {
-        case U'─': case U'═': return L'-';
-        case U'│': case U'║': return L'|';
-        case U'┌': case U'┐': case U'└': case U'┘': case U'╔': case U'╗': case U'╚': case U'╝':
-        case U'├': case U'┤':
+        case U'─':
+        case U'═':
+            return L'-';
+        case U'│':
+        case U'║':
+            return L'|';
+        case U'┌':
+        case U'┐':
+        case U'└':
+        case U'┘':
+        case U'╔':
+        case U'╗':
+        case U'╚':
+        case U'╝':
+        case U'├':
+        case U'┤':
             return L'+';
-        case U'░': return L':';
-        case U'▒': case U'▓': case U'█': case U'■': return L'#';
-        case U'►': return L'>';
-        case U'◄': return L'<';
-        case U'↑': return L'^';
-        case U'↓': return L'v';
-        case U'≡': return L'=';
-        default: return c < 0x7F ? static_cast<wchar_t>(c) : L'?';
+        case U'░':
+            return L':';
+        case U'▒':
+        case U'▓':
+        case U'█':
+        case U'■':
+            return L'#';
+        case U'►':
+            return L'>';
+        case U'◄':
+            return L'<';
+        case U'↑':
+            return L'^';
+        case U'↓':
+            return L'v';
+        case U'≡':
+            return L'=';
+        default:
+            return c < 0x7F ? static_cast<wchar_t>(c) : L'?';
     }
 }
 
@@ -58,13 +81,12 @@ Event decodeSequence() {
     static const struct {
         const char* seq;
         Key key;
-    } kKnown[] = {{"A", Key::Up},      {"B", Key::Down},     {"C", Key::Right},
-                  {"D", Key::Left},    {"H", Key::Home},     {"F", Key::End},
-                  {"Z", Key::BackTab}, {"1~", Key::Home},    {"7~", Key::Home},
-                  {"4~", Key::End},    {"8~", Key::End},     {"2~", Key::Insert},
-                  {"3~", Key::Delete}, {"5~", Key::PageUp},  {"6~", Key::PageDown},
-                  {"P", Key::F1},      {"Q", Key::F2},       {"R", Key::F3},
-                  {"S", Key::F4},      {"21~", Key::F10}};
+    } kKnown[] = {
+        {"A", Key::Up},      {"B", Key::Down},    {"C", Key::Right},     {"D", Key::Left},
+        {"H", Key::Home},    {"F", Key::End},     {"Z", Key::BackTab},   {"1~", Key::Home},
+        {"7~", Key::Home},   {"4~", Key::End},    {"8~", Key::End},      {"2~", Key::Insert},
+        {"3~", Key::Delete}, {"5~", Key::PageUp}, {"6~", Key::PageDown}, {"P", Key::F1},
+        {"Q", Key::F2},      {"R", Key::F3},      {"S", Key::F4},        {"21~", Key::F10}};
     for (const auto& k : kKnown)
         if (body == k.seq) return Event::of(k.key);
     return Event::of(Key::None);  // unknown: swallowed
@@ -186,19 +208,32 @@ Event NcursesBackend::wait() {
         if (r == ERR) continue;
         if (r == KEY_CODE_YES) {
             switch (ch) {
-                case KEY_UP: return Event::of(Key::Up);
-                case KEY_DOWN: return Event::of(Key::Down);
-                case KEY_LEFT: return Event::of(Key::Left);
-                case KEY_RIGHT: return Event::of(Key::Right);
-                case KEY_HOME: return Event::of(Key::Home);
-                case KEY_END: return Event::of(Key::End);
-                case KEY_PPAGE: return Event::of(Key::PageUp);
-                case KEY_NPAGE: return Event::of(Key::PageDown);
-                case KEY_IC: return Event::of(Key::Insert);
-                case KEY_DC: return Event::of(Key::Delete);
-                case KEY_BACKSPACE: return Event::of(Key::Backspace);
-                case KEY_ENTER: return Event::of(Key::Enter);
-                case KEY_BTAB: return Event::of(Key::BackTab);
+                case KEY_UP:
+                    return Event::of(Key::Up);
+                case KEY_DOWN:
+                    return Event::of(Key::Down);
+                case KEY_LEFT:
+                    return Event::of(Key::Left);
+                case KEY_RIGHT:
+                    return Event::of(Key::Right);
+                case KEY_HOME:
+                    return Event::of(Key::Home);
+                case KEY_END:
+                    return Event::of(Key::End);
+                case KEY_PPAGE:
+                    return Event::of(Key::PageUp);
+                case KEY_NPAGE:
+                    return Event::of(Key::PageDown);
+                case KEY_IC:
+                    return Event::of(Key::Insert);
+                case KEY_DC:
+                    return Event::of(Key::Delete);
+                case KEY_BACKSPACE:
+                    return Event::of(Key::Backspace);
+                case KEY_ENTER:
+                    return Event::of(Key::Enter);
+                case KEY_BTAB:
+                    return Event::of(Key::BackTab);
                 case KEY_RESIZE:
                     impl_->full = true;
                     clearok(curscr, TRUE);
@@ -206,16 +241,20 @@ Event NcursesBackend::wait() {
                 case KEY_MOUSE: {
                     MEVENT m{};
                     if (getmouse(&m) != OK) continue;
-                    if (m.bstate & BUTTON4_PRESSED) return Event::click(m.y, m.x, MouseAction::WheelUp);
-                    if (m.bstate & BUTTON5_PRESSED) return Event::click(m.y, m.x, MouseAction::WheelDown);
+                    if (m.bstate & BUTTON4_PRESSED)
+                        return Event::click(m.y, m.x, MouseAction::WheelUp);
+                    if (m.bstate & BUTTON5_PRESSED)
+                        return Event::click(m.y, m.x, MouseAction::WheelDown);
                     if (!(m.bstate & BUTTON1_PRESSED)) continue;
                     const auto now = std::chrono::steady_clock::now();
-                    const bool twice = m.y == impl_->lastRow && m.x == impl_->lastCol &&
-                                       now - impl_->lastPress < std::chrono::milliseconds(kDoubleClickMs);
+                    const bool twice =
+                        m.y == impl_->lastRow && m.x == impl_->lastCol &&
+                        now - impl_->lastPress < std::chrono::milliseconds(kDoubleClickMs);
                     impl_->lastPress = twice ? std::chrono::steady_clock::time_point{} : now;
                     impl_->lastRow = m.y;
                     impl_->lastCol = m.x;
-                    return Event::click(m.y, m.x, twice ? MouseAction::DoubleClick : MouseAction::Press);
+                    return Event::click(m.y, m.x,
+                                        twice ? MouseAction::DoubleClick : MouseAction::Press);
                 }
                 default:
                     if (ch >= static_cast<wint_t>(KEY_F(1)) && ch <= static_cast<wint_t>(KEY_F(10)))
@@ -241,11 +280,14 @@ Event NcursesBackend::wait() {
                 if (e.key == Key::None) continue;
                 return e;
             }
-            case '\t': return Event::of(Key::Tab);
+            case '\t':
+                return Event::of(Key::Tab);
             case '\r':
-            case '\n': return Event::of(Key::Enter);
+            case '\n':
+                return Event::of(Key::Enter);
             case 127:
-            case 8: return Event::of(Key::Backspace);
+            case 8:
+                return Event::of(Key::Backspace);
             default:
                 if (ch < 0x20) continue;
                 return Event::character(static_cast<char32_t>(ch));
@@ -268,6 +310,8 @@ void NcursesBackend::resume() {
     refresh();
 }
 
-void NcursesBackend::setInsertCursor(bool insert) { impl_->insert = insert; }
+void NcursesBackend::setInsertCursor(bool insert) {
+    impl_->insert = insert;
+}
 
 }  // namespace tui

@@ -10,7 +10,7 @@
 namespace tui {
 
 class NcursesBackend : public Backend {
-public:
+  public:
     // Takes over the terminal; the destructor (and SIGINT, SIGTERM, SIGHUP) gives it back.
     NcursesBackend();
     ~NcursesBackend() override;
@@ -23,7 +23,7 @@ public:
     void resume() override;
     void setInsertCursor(bool insert) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
