@@ -1,17 +1,14 @@
 #include "rip/custom_rip.hpp"
 
-#include <fcntl.h>
-#include <linux/falloc.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 
+#include "core/block_copy.hpp"
 #include "core/number_text.hpp"
 #include "core/steps.hpp"
 
@@ -21,30 +18,6 @@ namespace {
 using os::Channel;
 
 constexpr const char* kOutOfRange = "Parameters are out of range, or input file is blank.";
-
-// The copy buffer, page-aligned: the kernel copies into aligned buffers markedly faster.
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<char[], FreeDeleter>;
-
-Buffer makeBuffer() {
-    constexpr std::size_t kAlign = 4096;
-    constexpr std::size_t kRounded = (kBlockSize + kAlign - 1) / kAlign * kAlign;
-    Buffer buffer(static_cast<char*>(std::aligned_alloc(kAlign, kRounded)));
-    if (!buffer) throw std::bad_alloc();
-    std::memset(buffer.get(), 0, kRounded);  // an ignored failed read writes zeros, not garbage
-    return buffer;
-}
-
-// Asks the file system for the room the copy needs, beyond the end without changing the
-// file's size. A hint only: the writes report any real shortage, so a failure here is ignored.
-// It spares the file system an allocation per block: large copies run about a fifth faster.
-void reserveRoom(const os::Channels& channels, std::int64_t count) {
-    if (count <= 0 || !channels.isOpen(Channel::Output)) return;
-    ::fallocate(channels.descriptor(Channel::Output), FALLOC_FL_KEEP_SIZE,
-                channels.position(Channel::Output), count);
-}
 
 // The range check on the typed positions alone; the file's length is checked separately.
 bool positionsOutOfRange(const std::optional<std::int64_t>& start,
@@ -84,18 +57,7 @@ After cmdExtract(core::Host& host, os::Channels& channels, const std::string& ou
         channels.close(Channel::Output);
         channels.openBinary(Channel::Output, outputName);
     });
-    reserveRoom(channels, count);
-
-    Buffer buffer;
-    step([&] { buffer = makeBuffer(); });
-    for (std::int64_t remaining = count; buffer && remaining > 0;) {
-        const auto block = static_cast<std::size_t>(
-            std::min<std::int64_t>(remaining, static_cast<std::int64_t>(kBlockSize)));
-        const std::span<char> bytes(buffer.get(), block);
-        step([&] { channels.read(Channel::Input, bytes); });
-        step([&] { channels.write(Channel::Output, bytes); });
-        remaining -= static_cast<std::int64_t>(block);
-    }
+    core::copyBlocks(step, channels, count);
 
     step([&] {
         host.setCaption("frmQuellmox", "lbl4",

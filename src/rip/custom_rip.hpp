@@ -10,9 +10,6 @@
 
 namespace rip {
 
-// Bytes moved per read and per write.
-inline constexpr std::size_t kBlockSize = 32000;
-
 // What the dialog does once Extract has run.
 enum class After { StayOpen, Hide };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/block_copy.hpp"
 #include "core/steps.hpp"
 #include "os/error.hpp"
 #include "scan/labels.hpp"
@@ -49,7 +50,7 @@ std::string trimBlanks(const std::string& s) {
 class Extraction {
   public:
     Extraction(core::Host& host, os::Channels& channels)
-        : host_(host), channels_(channels), step_(host), buffer_(kChunkSize) {}
+        : host_(host), channels_(channels), step_(host) {}
 
     void entry(const FoundModule& module, std::int64_t number);
 
@@ -60,7 +61,6 @@ class Extraction {
     core::Host& host_;
     os::Channels& channels_;
     core::Steps step_;
-    std::vector<char> buffer_;
 };
 
 void Extraction::entry(const FoundModule& module, std::int64_t number) {
@@ -104,25 +104,14 @@ std::string Extraction::readTitle(const FoundModule& module, std::int64_t number
     return title.empty() ? std::to_string(number) : title;
 }
 
-// Copies `length` bytes from channel 1's position to channel 2's, in blocks of at most
-// kChunkSize. A block whose read was given up on is written as zero bytes, so the output keeps
-// its length and what follows stays in place.
+// Copies `length` bytes from channel 1's position to channel 2's. A false 669 hit can give a
+// negative length: the copy then fails, and there is nothing to copy.
 void Extraction::copy(std::int64_t length) {
-    std::int64_t remaining = length;
-    for (;;) {
-        const std::int64_t block = std::min(remaining, kChunkSize);
-        if (block == 0) break;
-        if (block < 0) {
-            // A false 669 hit can give a negative length: there is nothing to copy.
-            step_([] { throw os::Error(os::msg::kIllegalFunctionCall); });
-        } else {
-            const std::span<char> bytes(buffer_.data(), static_cast<std::size_t>(block));
-            if (!step_([&] { channels_.read(Channel::Input, bytes); }))
-                std::fill(bytes.begin(), bytes.end(), '\0');
-            step_([&] { channels_.write(Channel::Output, bytes); });
-        }
-        remaining -= block;
+    if (length < 0) {
+        step_([] { throw os::Error(os::msg::kIllegalFunctionCall); });
+        return;
     }
+    core::copyBlocks(step_, channels_, length);
 }
 
 }  // namespace
