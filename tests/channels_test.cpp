@@ -3,21 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "os/error.hpp"
+#include "support/failure.hpp"
 #include "support/temp_dir.hpp"
 
 using os::Channel;
+using testing_support::failureOf;
 using testing_support::TempDir;
 
 namespace {
-
-std::string failure(auto&& fn) {
-    try {
-        fn();
-    } catch (const os::Error& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 TEST(Channels, ReadPastEndGivesZeroBytesAndMovesOn) {
     TempDir dir;
@@ -28,19 +21,19 @@ TEST(Channels, ReadPastEndGivesZeroBytesAndMovesOn) {
     ch.seek(Channel::Input, 1);
     EXPECT_EQ(ch.read(Channel::Input, 5), std::string("bc\0\0\0", 5));
     EXPECT_EQ(ch.position(Channel::Input), 6);
-    EXPECT_EQ(failure([&] { ch.seek(Channel::Input, -1); }), "Illegal function call");
+    EXPECT_EQ(failureOf([&] { ch.seek(Channel::Input, -1); }), "Illegal function call");
 }
 
 TEST(Channels, OpenFailuresCarryTheProgramsMessages) {
     TempDir dir;
     os::Channels ch;
-    EXPECT_EQ(failure([&] { ch.openInput(Channel::Input, dir.file("missing")); }),
+    EXPECT_EQ(failureOf([&] { ch.openInput(Channel::Input, dir.file("missing")); }),
               "File not found");
-    EXPECT_EQ(failure([&] { ch.openOutput(Channel::Output, dir.file("no/such/x")); }),
+    EXPECT_EQ(failureOf([&] { ch.openOutput(Channel::Output, dir.file("no/such/x")); }),
               "Path not found");
-    EXPECT_EQ(failure([&] { ch.openBinary(Channel::Input, dir.path().string()); }),
+    EXPECT_EQ(failureOf([&] { ch.openBinary(Channel::Input, dir.path().string()); }),
               "Path/File access error");
-    EXPECT_EQ(failure([&] { ch.read(Channel::Input, 1); }), "Bad file name or number");
+    EXPECT_EQ(failureOf([&] { ch.read(Channel::Input, 1); }), "Bad file name or number");
 }
 
 TEST(Channels, OutputNamingTheOpenInputFailsAndKeepsIt) {
@@ -48,11 +41,11 @@ TEST(Channels, OutputNamingTheOpenInputFailsAndKeepsIt) {
     const std::string p = dir.write("in.bin", "keep me");
     os::Channels ch;
     ch.openBinary(Channel::Input, p);
-    EXPECT_EQ(failure([&] { ch.openOutput(Channel::Output, p); }), "File already open");
-    EXPECT_EQ(failure([&] { ch.openOutput(Channel::Output, dir.file("./in.bin")); }),
+    EXPECT_EQ(failureOf([&] { ch.openOutput(Channel::Output, p); }), "File already open");
+    EXPECT_EQ(failureOf([&] { ch.openOutput(Channel::Output, dir.file("./in.bin")); }),
               "File already open");
     EXPECT_EQ(testing_support::readFile(p), "keep me");
-    EXPECT_EQ(failure([&] { ch.openBinary(Channel::Input, p); }), "File already open");
+    EXPECT_EQ(failureOf([&] { ch.openBinary(Channel::Input, p); }), "File already open");
 }
 
 TEST(Channels, OutputIsEmptiedThenWrittenAtItsPosition) {
@@ -69,7 +62,7 @@ TEST(Channels, OutputIsEmptiedThenWrittenAtItsPosition) {
     EXPECT_EQ(testing_support::readFile(p), "hello!");
 
     ch.openBinary(Channel::Input, p);
-    EXPECT_EQ(failure([&] { ch.write(Channel::Input, std::string_view("x")); }), "Bad file mode");
+    EXPECT_EQ(failureOf([&] { ch.write(Channel::Input, std::string_view("x")); }), "Bad file mode");
 }
 
 TEST(Channels, WriteToAFullDeviceSaysDiskFull) {
@@ -77,7 +70,7 @@ TEST(Channels, WriteToAFullDeviceSaysDiskFull) {
     ch.openOutput(Channel::Output, "/dev/full");
     ch.close(Channel::Output);
     ch.openBinary(Channel::Output, "/dev/full");
-    EXPECT_EQ(failure([&] { ch.write(Channel::Output, std::string_view("x")); }), "Disk full");
+    EXPECT_EQ(failureOf([&] { ch.write(Channel::Output, std::string_view("x")); }), "Disk full");
 }
 
 }  // namespace

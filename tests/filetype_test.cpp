@@ -8,6 +8,7 @@
 #include "info/file_type.hpp"
 #include "os/channels.hpp"
 #include "os/error.hpp"
+#include "support/failure.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace std::string_view_literals;
@@ -166,13 +167,9 @@ TEST(FileType, FailureLeavesTheChannelClosedAndTheTitleEmpty) {
     for (const Row& row : rows) {
         os::Channels channels;
         std::string title = "stale";
-        std::string message = "no failure";
-        try {
-            info::GetFileType(channels, row.path, true, title);
-        } catch (const os::Error& e) {
-            message = e.what();
-        }
-        EXPECT_EQ(message, row.message);
+        EXPECT_EQ(
+            testing_support::failureOf([&] { info::GetFileType(channels, row.path, true, title); }),
+            row.message);
         EXPECT_TRUE(title.empty());
         EXPECT_FALSE(channels.isOpen(Channel::Input));
     }

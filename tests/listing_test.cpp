@@ -12,22 +12,15 @@
 #include <vector>
 
 #include "os/error.hpp"
+#include "support/failure.hpp"
 #include "support/temp_dir.hpp"
 
+using testing_support::failureOf;
 using testing_support::TempDir;
 using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string failure(auto&& fn) {
-    try {
-        fn();
-    } catch (const os::Error& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 // A directory with every kind of entry the lists must tell apart.
 class Listing : public ::testing::Test {
@@ -104,9 +97,9 @@ TEST(ListingErrors, MissingOrNonDirectoryPathIsPathNotFound) {
     const std::string file = dir.write("plain", "x");
     for (const std::string& p :
          {dir.file("missing"), dir.file("missing/deeper"), file, std::string()}) {
-        EXPECT_EQ(failure([&] { os::listFiles(p, os::PatternList("*.*")); }), "Path not found")
+        EXPECT_EQ(failureOf([&] { os::listFiles(p, os::PatternList("*.*")); }), "Path not found")
             << p;
-        EXPECT_EQ(failure([&] { os::listSubdirectories(p); }), "Path not found") << p;
+        EXPECT_EQ(failureOf([&] { os::listSubdirectories(p); }), "Path not found") << p;
     }
 }
 
@@ -119,8 +112,8 @@ TEST(ListingErrors, DirectoryRemovedWhileOpenIsPathNotFound) {
     fs::remove(gone);
     // The descriptor keeps the removed directory reachable by a path.
     const std::string viaFd = "/proc/self/fd/" + std::to_string(fd);
-    EXPECT_EQ(failure([&] { os::listFiles(viaFd, os::PatternList("*.*")); }), "Path not found");
-    EXPECT_EQ(failure([&] { os::listSubdirectories(viaFd); }), "Path not found");
+    EXPECT_EQ(failureOf([&] { os::listFiles(viaFd, os::PatternList("*.*")); }), "Path not found");
+    EXPECT_EQ(failureOf([&] { os::listSubdirectories(viaFd); }), "Path not found");
     ::close(fd);
 }
 
@@ -133,8 +126,8 @@ TEST(ListingErrors, UnreadableDirectoryIsPermissionDenied) {
     EXPECT_EXIT(
         {
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-            std::cerr << failure([&] { os::listSubdirectories(locked); }) << "|"
-                      << failure([&] { os::listFiles(locked, os::PatternList("*.*")); });
+            std::cerr << failureOf([&] { os::listSubdirectories(locked); }) << "|"
+                      << failureOf([&] { os::listFiles(locked, os::PatternList("*.*")); });
             ::_exit(0);
         },
         ::testing::ExitedWithCode(0), "Permission denied\\|Permission denied");

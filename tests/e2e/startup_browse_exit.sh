@@ -45,6 +45,21 @@ keys "echo shell-alive-\$?" Enter
 wait_for "shell-alive-0"
 expect_not_screen "Progress:"
 
+# A file that vanished after it was listed: Information shows the error prompt; Abort ends the
+# program at once and gives the terminal back.
+keys "clear; $BIN; echo status=\$?" Enter
+wait_for "Glintharbor"
+keys r  # readme.txt
+rm "$dir/readme.txt"
+keys M-i Enter
+wait_for "File not found"
+expect_screen "Abort"
+expect_screen "Retry"
+expect_screen "Ignore"
+keys a
+wait_for "status=1"
+expect_not_screen "Progress:"
+
 # A GLINTHB.CFG whose fields do not make whole rows ends the program before the window shows.
 printf 'MOD,player %%F\r\n' >"$dir/GLINTHB.CFG"
 keys "clear; $BIN; echo status=\$?" Enter
