@@ -232,3 +232,37 @@ TEST_F(MainWindowTest, DirectoryThatVanishedAfterListingIsAnUnhandledFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, MouseChoosesMenuItemsAndTogglesCheckBoxes) {
+    auto& w = window();
+    using tui::MouseAction;
+    std::string about;
+    bool setupShown = false;
+    // File menu: its title sits at row 1, column 3; the drop-down lists Scan Setup on row 3,
+    // a separator, About on row 5.
+    backend_.push(Event::click(1, 3))
+        .push(Event::click(5, 4))
+        .then([&](const tui::ScreenBuffer& s) { about = s.text(); })
+        .key(Key::Enter)
+        .push(Event::click(1, 3))
+        .push(Event::click(3, 4));  // Scan Setup
+    // In Scan Setup, chkMOD6 is on the second row inside the frame: screen row 5, column 19.
+    backend_
+        .then([&](const tui::ScreenBuffer& s) {
+            setupShown = s.text().find("Scan for") != std::string::npos;
+        })
+        .push(Event::click(5, 19))
+        .key(Key::Enter)
+        .alt('f')
+        .typeText("x");
+    screen_.runModal(w.main.form);
+    EXPECT_NE(about.find("Glintharbor version"), std::string::npos);
+    EXPECT_TRUE(setupShown);
+    EXPECT_EQ(w.scanSetup.form.get<tui::CheckBox>("chkMOD6").value(), 0);
+    EXPECT_EQ(w.scanSetup.form.get<tui::CheckBox>("chkMOD4").value(), 1);
+    EXPECT_TRUE(backend_.empty());
+}
+
+}  // namespace
