@@ -26,7 +26,14 @@ tui::Control& AppHost::control(std::string_view form, std::string_view name) con
 }
 
 void AppHost::setCaption(std::string_view form, std::string_view name, std::string_view text) {
-    dynamic_cast<tui::Label&>(control(form, name)).setCaption(std::string(text));
+    tui::Label* label = nullptr;
+    for (const KnownLabel& k : labels_)
+        if (k.name == name && k.form == form) label = k.label;
+    if (!label) {
+        label = &dynamic_cast<tui::Label&>(control(form, name));
+        labels_.push_back({std::string(form), std::string(name), label});
+    }
+    label->setCaption(text);
     // A command may set labels thousands of times a second; the screen follows at its own pace.
     screen_.update();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/host.hpp"
+#include "tui/basic_controls.hpp"
 #include "tui/form.hpp"
 #include "tui/screen.hpp"
 
@@ -28,6 +29,13 @@ class AppHost : public core::Host {
 
     tui::Screen& screen_;
     std::vector<tui::Form*> forms_;
+    // The labels a scan sets tens of thousands of times, found once by name.
+    struct KnownLabel {
+        std::string form;
+        std::string name;
+        tui::Label* label;
+    };
+    std::vector<KnownLabel> labels_;
 };
 
 }  // namespace app

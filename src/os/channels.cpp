@@ -101,6 +101,9 @@ bool Channels::isOpen(Channel ch) const {
 
 std::int64_t Channels::length(Channel ch) const {
     const Slot& s = openSlot(ch);
+    // Reads and writes give their offsets explicitly, so the descriptor's own position is free
+    // for this: lseek is a good deal cheaper than fstat, and a scan asks once per chunk.
+    if (const off_t end = ::lseek(s.fd, 0, SEEK_END); end >= 0) return end;
     struct stat st {};
     if (::fstat(s.fd, &st) != 0) throwErrno(errno);
     return st.st_size;

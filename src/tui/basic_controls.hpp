@@ -14,7 +14,7 @@ class Label : public Control {
           encoding_(encoding) {}
 
     [[nodiscard]] const std::string& caption() const { return caption_; }
-    void setCaption(std::string caption) { caption_ = std::move(caption); }
+    void setCaption(std::string_view caption) { caption_.assign(caption); }
 
     [[nodiscard]] std::string_view accessCaption() const override { return caption_; }
     void draw(Painter& p, Rect at, bool focused) const override;
