@@ -38,7 +38,7 @@ enum class Key {
 enum class MouseAction { Press, DoubleClick, WheelUp, WheelDown };
 
 struct Event {
-    enum class Type { Key, Mouse, Resize, Quit } type = Type::Key;
+    enum class Type { Key, Mouse, Resize } type = Type::Key;
     Key key = Key::None;
     char32_t ch = 0;   // for Key::Char
     bool alt = false;  // Alt (ESC prefix) held

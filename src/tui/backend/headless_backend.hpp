@@ -35,10 +35,7 @@ class HeadlessBackend : public Backend {
         return *this;
     }
 
-    void present(const ScreenBuffer& buffer) override {
-        last_ = buffer;
-        ++presents_;
-    }
+    void present(const ScreenBuffer& buffer) override { last_ = buffer; }
     Event wait() override {
         while (!script_.empty()) {
             auto item = std::move(script_.front());
@@ -53,7 +50,6 @@ class HeadlessBackend : public Backend {
     void setInsertCursor(bool insert) override { insertCursor_ = insert; }
 
     [[nodiscard]] const ScreenBuffer& screen() const { return last_; }
-    [[nodiscard]] int presents() const { return presents_; }
     [[nodiscard]] int suspends() const { return suspends_; }
     [[nodiscard]] bool empty() const { return script_.empty(); }
     [[nodiscard]] bool insertCursor() const { return insertCursor_; }
@@ -61,7 +57,6 @@ class HeadlessBackend : public Backend {
   private:
     std::deque<std::variant<Event, Check>> script_;
     ScreenBuffer last_;
-    int presents_ = 0;
     int suspends_ = 0;
     bool insertCursor_ = true;
 };
