@@ -98,32 +98,59 @@ void sortForDisplay(std::vector<std::string>& names) {
     names = std::move(sorted);
 }
 
+// The directory read last, in display order, kept while its stamp stays the same: the
+// directory list, the file list and every keystroke in the pattern field ask for the same
+// directory, and a large one takes a good part of a second to read. The program has one thread.
+struct Listing {
+    std::string dir;
+    DirectoryStamp stamp;
+    std::vector<std::string> subdirectories;
+    std::vector<std::string> files;
+};
+
+const Listing& listingOf(const std::string& dir) {
+    static Listing last;
+    const DirectoryStamp now = directoryStamp(dir);
+    if (now.valid && last.stamp == now && last.dir == dir) return last;
+    Listing fresh{dir, now, {}, {}};
+    readDirectory(dir, [&](std::string_view name, auto kind) {
+        switch (kind()) {
+            case Kind::Directory:
+                fresh.subdirectories.emplace_back(name);
+                break;
+            case Kind::File:
+                fresh.files.emplace_back(name);
+                break;
+            case Kind::Other:
+                break;
+        }
+    });
+    sortForDisplay(fresh.subdirectories);
+    sortForDisplay(fresh.files);
+    last = std::move(fresh);
+    return last;
+}
+
 }  // namespace
 
 std::vector<std::string> listSubdirectories(const std::string& dir) {
-    std::vector<std::string> names;
-    readDirectory(dir, [&](std::string_view name, auto kind) {
-        if (kind() == Kind::Directory) names.emplace_back(name);
-    });
-    sortForDisplay(names);
-    return names;
+    return listingOf(dir).subdirectories;
 }
 
 std::vector<std::string> listFiles(const std::string& dir, const PatternList& patterns) {
     std::vector<std::string> names;
-    readDirectory(dir, [&](std::string_view name, auto kind) {
-        // The pattern first: it is cheaper than a stat for entries without d_type.
-        if (patterns.matches(name) && kind() == Kind::File) names.emplace_back(name);
-    });
-    sortForDisplay(names);
+    for (const std::string& name : listingOf(dir).files)
+        if (patterns.matches(name)) names.push_back(name);
     return names;
 }
 
 DirectoryStamp directoryStamp(const std::string& dir) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino,
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    const auto ns = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return {true, st.st_dev, st.st_ino, ns(st.st_mtim), ns(st.st_ctim), st.st_nlink, st.st_size};
 }
 
 bool isOrdinaryFile(const std::string& path) {

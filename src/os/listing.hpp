@@ -44,6 +44,9 @@ struct DirectoryStamp {
     dev_t device = 0;
     ino_t inode = 0;
     std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    nlink_t links = 0;  // and the size: two changes within one clock tick rarely keep both
+    off_t size = 0;
     friend bool operator==(const DirectoryStamp&, const DirectoryStamp&) = default;
 };
 // The stamp of `dir` now; not valid when it cannot be looked at.

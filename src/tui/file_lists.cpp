@@ -196,24 +196,17 @@ FileList::FileList(std::string name, Rect rect, int tabIndex, std::string patter
 
 void FileList::setPath(const std::string& path) {
     path_ = normalDirectory(path);
-    refill(true);
+    refill();
 }
 
 void FileList::setPattern(const std::string& pattern) {
     pattern_ = pattern;
-    refill(false);
+    refill();
 }
 
-void FileList::refill(bool reread) {
-    const os::DirectoryStamp now = os::directoryStamp(path_);
-    if (reread || !now.valid || now != stamp_) {
-        allFiles_ = os::listFiles(path_, os::PatternList("*"));
-        stamp_ = now;
-    }
-    const os::PatternList patterns(pattern_);
-    names_.clear();
-    for (const std::string& name : allFiles_)
-        if (patterns.matches(name)) names_.push_back(name);
+void FileList::refill() {
+    names_ = path_.empty() ? std::vector<std::string>{}
+                           : os::listFiles(path_, os::PatternList(pattern_));
     setItems(names_, -1);
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "os/listing.hpp"
 #include "tui/list_box.hpp"
 
 namespace tui {
@@ -86,15 +85,11 @@ class FileList : public ListBox {
     void activated() override { raise(onDblClick); }
 
   private:
-    // Refills from the directory; a pattern change on a directory whose entries have not
-    // changed since it was read only filters the names already read.
-    void refill(bool reread);
+    void refill();
 
     std::string path_;
     std::string pattern_;
     std::vector<std::string> names_;
-    std::vector<std::string> allFiles_;  // every ordinary file of path_, in display order
-    os::DirectoryStamp stamp_{};
 };
 
 }  // namespace tui
