@@ -1,6 +1,8 @@
 #include "scan/chunk_pipeline.hpp"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,6 +46,7 @@ ChunkPipeline::ChunkPipeline(int fd, std::int64_t length, const ChunkMatcher& ma
     const unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(
         config.threads ? config.threads : defaultThreads(), 1, std::max<std::int64_t>(1, blocks_)));
     slots_ = std::vector<Slot>(threads * kSlotsPerThread);
+    wakeEvery_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(slots_.size()) / 2);
     for (Slot& s : slots_) s.hits.resize(static_cast<std::size_t>(chunksPerBlock_));
     threads_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
@@ -67,6 +70,16 @@ void ChunkPipeline::work() {
     // Without a buffer the worker's blocks count as failed reads: the consumer reads them
     // again itself, under the error prompt.
     if (buffer) std::memset(buffer.get(), 0, bufferBytes);
+    // A descriptor of its own, so that the workers' reads and the scan pass's length queries
+    // do not all contend for one open file.
+    const int own = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{own};
+    const int fd = own >= 0 ? own : fd_;
     const auto ring = static_cast<std::int64_t>(slots_.size());
     while (!stop_) {
         const std::int64_t block = nextBlock_.fetch_add(1);
@@ -76,13 +89,13 @@ void ChunkPipeline::work() {
             consumerBlock_.wait(on);
         if (stop_) return;
         Slot& slot = slots_[static_cast<std::size_t>(block % ring)];
-        scanBlock(block, buffer.get(), slot);
+        scanBlock(fd, block, buffer.get(), slot);
         slot.block.store(block, std::memory_order_release);
         slot.block.notify_all();
     }
 }
 
-void ChunkPipeline::scanBlock(std::int64_t block, char* buffer, Slot& slot) {
+void ChunkPipeline::scanBlock(int fd, std::int64_t block, char* buffer, Slot& slot) {
     const std::int64_t begin = block * chunksPerBlock_ * kChunkSize;
     const std::int64_t bytes = std::min(chunksPerBlock_ * kChunkSize, length_ - begin);
     slot.failed = buffer == nullptr;
@@ -93,7 +106,7 @@ void ChunkPipeline::scanBlock(std::int64_t block, char* buffer, Slot& slot) {
             std::clamp<std::int64_t>(bytes - offset, 0, kChunksPerRead * kChunkSize);
         try {
             if (readBytes > 0)
-                os::readAt(fd_, begin + offset, {buffer, static_cast<std::size_t>(readBytes)});
+                os::readAt(fd, begin + offset, {buffer, static_cast<std::size_t>(readBytes)});
         } catch (const os::Error&) {
             slot.failed = true;  // the consumer reads these chunks again itself, under the prompt
             return;
@@ -113,7 +126,10 @@ const ChunkHits* ChunkPipeline::chunk(std::int64_t index) {
     if (block >= blocks_) return nullptr;
     if (consumerBlock_.load() != block) {
         consumerBlock_.store(block);
-        consumerBlock_.notify_all();
+        // Workers sleep while the ring is full. Waking them costs a system call and an
+        // interrupt per sleeper, so they are woken each time half the ring has come free; a
+        // worker waits for at most a whole ring, so it is always woken in time.
+        if (block % wakeEvery_ == 0) consumerBlock_.notify_all();
     }
     Slot& slot = slots_[static_cast<std::size_t>(block % static_cast<std::int64_t>(slots_.size()))];
     for (std::int64_t b = slot.block.load(std::memory_order_acquire); b != block;

@@ -49,13 +49,14 @@ class ChunkPipeline {
     };
 
     void work();
-    void scanBlock(std::int64_t block, char* buffer, Slot& slot);
+    void scanBlock(int fd, std::int64_t block, char* buffer, Slot& slot);
 
     int fd_;
     std::int64_t length_;
     const ChunkMatcher& matcher_;
     std::int64_t chunksPerBlock_;
     std::int64_t blocks_;
+    std::int64_t wakeEvery_ = 1;  // the consumer wakes sleeping workers every this many blocks
     std::vector<Slot> slots_;
     std::atomic<std::int64_t> nextBlock_{0};
     std::atomic<std::int64_t> consumerBlock_{0};  // the block the consumer is on
