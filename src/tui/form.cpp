@@ -127,7 +127,7 @@ void Form::close() {
     if (onClose) onClose();
 }
 
-bool Form::accessKey(char key, Screen& /*screen*/) {
+bool Form::accessKey(char key) {
     if (key == 0) return false;
     const std::vector<Control*> order = tabOrder();
     std::vector<Control*> owners;
@@ -180,7 +180,7 @@ bool Form::handleKey(const Event& e, Screen& screen) {
                 return true;
             }
         }
-        return accessKey(k, screen);
+        return accessKey(k);
     }
     if (e.key == Key::F10 && menuBar) {
         menuBar->run(screen, 0, rect.row + 1, rect.col + 1);
@@ -210,7 +210,7 @@ bool Form::handleKey(const Event& e, Screen& screen) {
             focusNext(1);
             return true;
         case Key::Char:
-            if (!focus_ || !focus_->takesLetters()) return accessKey(upper(e.ch), screen);
+            if (!focus_ || !focus_->takesLetters()) return accessKey(upper(e.ch));
             return false;
         default:
             return false;

@@ -72,7 +72,7 @@ class Form {
     std::vector<Control*> tabOrder() const;
     bool handleKey(const Event& e, Screen& screen);
     void handleMouse(const Event& e, Screen& screen);
-    bool accessKey(char key, Screen& screen);
+    bool accessKey(char key);
     void close();
 
     std::vector<std::unique_ptr<Control>> controls_;
