@@ -86,15 +86,10 @@ TEST_F(Boxes, InputBoxReturnsTheTextOnOkAndNothingOnCancel) {
     EXPECT_TRUE(backend.empty());
 }
 
+// The dialogs' snapshots show no path, so each test has a directory of its own.
 struct DialogForms : ::testing::Test {
-    ~DialogForms() override { std::filesystem::remove_all(dir); }
-    static std::string freshDir() {
-        const std::string d = "/tmp/glintharbor-dialog-snapshot";
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        return d;
-    }
-    const std::string dir = freshDir();
+    testing_support::TempDir temp;
+    const std::string dir = temp.path().string();
     tui::HeadlessBackend backend;
     tui::Screen screen{backend};
     app::MainWindow window{screen, dir, {"/"}};
