@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/host.hpp"
@@ -70,30 +71,33 @@ std::int64_t plainRead(const char* path) {
     return total;
 }
 
-std::int64_t straightforwardScan(const char* path) {
+// The straightforward scan: every 32000-byte chunk searched once per signature with `found`
+// (true when the signature occurs in the chunk); counts the first occurrences.
+template <typename Found>
+std::int64_t searchEachSignature(const char* path, Found&& found) {
     const int fd = ::open(path, O_RDONLY);
     std::vector<char> chunk(scan::kChunkSize);
     std::int64_t hits = 0;
     for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
         for (const scan::Signature& sig : scan::kSignatures)
-            hits += ::memmem(chunk.data(), static_cast<std::size_t>(n), sig.bytes.data(),
-                             sig.bytes.size()) != nullptr;
+            hits += found(std::string_view(chunk.data(), static_cast<std::size_t>(n)), sig.bytes);
     ::close(fd);
     return hits;
 }
 
-// The same with a plain byte-by-byte search per signature (std::search with its default
-// searcher): how a first-occurrence search is written without a tuned library behind it.
+// One memmem per signature per chunk.
+std::int64_t straightforwardScan(const char* path) {
+    return searchEachSignature(path, [](std::string_view chunk, std::string_view sig) {
+        return ::memmem(chunk.data(), chunk.size(), sig.data(), sig.size()) != nullptr;
+    });
+}
+
+// The same with a plain byte-by-byte search (std::search with its default searcher): how a
+// first-occurrence search is written without a tuned library behind it.
 std::int64_t naiveScan(const char* path) {
-    const int fd = ::open(path, O_RDONLY);
-    std::vector<char> chunk(scan::kChunkSize);
-    std::int64_t hits = 0;
-    for (ssize_t n; (n = ::read(fd, chunk.data(), chunk.size())) > 0;)
-        for (const scan::Signature& sig : scan::kSignatures)
-            hits += std::search(chunk.data(), chunk.data() + n, sig.bytes.begin(),
-                                sig.bytes.end()) != chunk.data() + n;
-    ::close(fd);
-    return hits;
+    return searchEachSignature(path, [](std::string_view chunk, std::string_view sig) {
+        return std::search(chunk.begin(), chunk.end(), sig.begin(), sig.end()) != chunk.end();
+    });
 }
 
 }  // namespace
