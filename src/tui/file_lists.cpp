@@ -205,14 +205,14 @@ void FileList::setPattern(const std::string& pattern) {
 }
 
 void FileList::refill() {
-    names_ = path_.empty() ? std::vector<std::string>{}
-                           : os::listFiles(path_, os::PatternList(pattern_));
-    setItems(names_, -1);
+    setItems(path_.empty() ? std::vector<std::string>{}
+                           : os::listFiles(path_, os::PatternList(pattern_)),
+             -1);
 }
 
 std::string FileList::fileName() const {
     const int i = listIndex();
-    return i < 0 ? std::string() : names_[static_cast<std::size_t>(i)];
+    return i < 0 ? std::string() : items()[static_cast<std::size_t>(i)];
 }
 
 }  // namespace tui

@@ -79,7 +79,7 @@ class FileList : public ListBox {
     void setPattern(const std::string& pattern);
     // The highlighted name, empty when none is highlighted.
     [[nodiscard]] std::string fileName() const;
-    [[nodiscard]] const std::vector<std::string>& names() const { return names_; }
+    [[nodiscard]] const std::vector<std::string>& names() const { return items(); }
 
   protected:
     void activated() override { raise(onDblClick); }
@@ -89,7 +89,6 @@ class FileList : public ListBox {
 
     std::string path_;
     std::string pattern_;
-    std::vector<std::string> names_;
 };
 
 }  // namespace tui

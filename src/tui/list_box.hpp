@@ -15,6 +15,8 @@ class ListBox : public Control {
 
     [[nodiscard]] int listCount() const { return static_cast<int>(items_.size()); }
     [[nodiscard]] int listIndex() const { return index_; }
+    // The entries as shown.
+    [[nodiscard]] const std::vector<std::string>& items() const { return items_; }
     void setListIndex(int index);
 
     [[nodiscard]] bool tabStop() const override { return true; }
