@@ -1,0 +1,59 @@
+// What the formats library tells about a module found in some input: its exact length, whether
+// it is a module at all, and its title. Pure functions over a random-access source; nothing here
+// knows about files, channels, prompts or the screen.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace formats {
+
+// Random access to an input of known size. Bytes past the end read as zero.
+class Source {
+  public:
+    virtual ~Source() = default;
+    [[nodiscard]] virtual std::uint64_t size() const = 0;
+    // Fills `out` with the bytes at `offset`; the part past the end (or all of it) is zero.
+    virtual void read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+};
+
+enum class Verdict { Exact, Truncated, Implausible };
+
+enum class Kind : std::uint8_t { MOD, S3M, STM, F669, MTM, FAR, ULT, AMF, PSM, XM, IT };
+
+struct Examination {
+    // Bytes from the module's start to its computed end (may lie past the input's end).
+    std::uint64_t length = 0;
+    Verdict verdict = Verdict::Implausible;
+    // Why a hit is implausible or truncated, for a user to read ("sample count 212 > 64",
+    // "ends 1200 bytes past the end of the input"); empty for an exact module.
+    std::string reason;
+    // The title's bytes as stored (CP437), NUL padding and trailing blanks removed.
+    std::string title;
+};
+
+// A byte string that marks a module: `bytes` stand `headerOffset` bytes after its start.
+struct Signature {
+    std::string_view bytes;
+    std::int64_t headerOffset;
+};
+
+using Examiner = Examination (*)(const Source& source, std::uint64_t start);
+
+struct Format {
+    Kind kind;
+    std::string_view name;  // "MOD", "S3M", ..., "XM", "IT"
+    std::string_view ext;   // "mod", "s3m", ...
+    std::span<const Signature> signatures;
+    Examiner examine;
+};
+
+// Every format, in Kind order.
+std::span<const Format> allFormats();
+const Format& formatOf(Kind kind);
+
+std::string_view verdictName(Verdict verdict);  // "exact", "truncated", "implausible"
+
+}  // namespace formats
