@@ -27,10 +27,9 @@ class QuietHost : public core::Host {
         std::exit(1);
     }
     std::string inputBox(std::string_view, std::string_view) override { return {}; }
-    void setCaption(std::string_view, std::string_view, std::string_view text) override {
-        caption = std::string(text);
-    }
-    int value(std::string_view, std::string_view) override { return 0; }
+    void setProgressText(std::string_view text) override { caption = std::string(text); }
+    void setStatusText(std::string_view text) override { caption = std::string(text); }
+    core::ScanOptions scanOptions() override { return core::ScanOptions::none(); }
     void runCommand(const std::string&) override {}
 
     std::string caption;

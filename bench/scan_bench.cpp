@@ -38,12 +38,12 @@ class HeadlessHost : public core::Host {
     std::string inputBox(std::string_view, std::string_view) override {
         return saveDir.empty() ? std::string() : saveDir + "/entry" + std::to_string(++boxes);
     }
-    void setCaption(std::string_view, std::string_view control, std::string_view text) override {
+    void setProgressText(std::string_view) override {}
+    void setStatusText(std::string_view text) override {
         // Hit texts are the status texts of the form "KIND ID "..." found at N".
-        if (control == "lbl4" && text.size() > 8 && text.substr(3, 5) == " ID \"")
-            hits.emplace_back(text);
+        if (text.size() > 8 && text.substr(3, 5) == " ID \"") hits.emplace_back(text);
     }
-    int value(std::string_view, std::string_view) override { return 1; }
+    core::ScanOptions scanOptions() override { return core::ScanOptions::all(); }
     void runCommand(const std::string&) override {}
 
     std::vector<std::string> hits;

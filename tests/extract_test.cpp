@@ -46,7 +46,7 @@ TEST_P(ExtractTitles, PromptShowsKindNumberAndTitle) {
     scanAndExtract(host, p);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].title, "Extract " + c.kind);
-    EXPECT_EQ(host.captions["frmQuellmox.lbl4"], " 1 possible music file(s) found.");
+    EXPECT_EQ(host.status, " 1 possible music file(s) found.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +83,7 @@ TEST(Extract, EveryKindEmbeddedIsOfferedInOrderAndSavedExactly) {
             << m.kind;
         EXPECT_EQ(host.shown[i].title, "Extract " + m.kind);
     }
-    EXPECT_EQ(host.captions["frmQuellmox.lbl4"], "Done");
+    EXPECT_EQ(host.status, "Done");
 }
 
 TEST(Extract, ModAt5000OfA12000ByteFileGivesItsLast7000Bytes) {
@@ -95,9 +95,8 @@ TEST(Extract, ModAt5000OfA12000ByteFileGivesItsLast7000Bytes) {
     host.type(dir.file("song"));
     scanAndExtract(host, p);
     EXPECT_EQ(readFile(dir.file("song.MOD")), file.substr(5000));
-    const std::vector<std::string> tail(host.captionLog.end() - 2, host.captionLog.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"frmQuellmox.lbl4=Extracting MOD #1...",
-                                              "frmQuellmox.lbl4=Done"}));
+    const std::vector<std::string> tail(host.labelLog.end() - 2, host.labelLog.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"status=Extracting MOD #1...", "status=Done"}));
 }
 
 TEST(Extract, NameWithADotAnywhereGetsNoExtensionAndAnOldFileIsEmptied) {
@@ -122,7 +121,7 @@ TEST(Extract, UntitledSixSixNineIsOfferedTwiceAndCancelCreatesNothing) {
     const std::size_t before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
     scanAndExtract(host, p);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
-    EXPECT_EQ(host.captions["frmQuellmox.lbl4"], " 2 possible music file(s) found.");
+    EXPECT_EQ(host.status, " 2 possible music file(s) found.");
 }
 
 TEST(Extract, OutputNamingTheInputFailsAndKeepsIt) {
@@ -156,7 +155,7 @@ TEST(Extract, MissingDirectoryAndFullDiskShowTheirMessages) {
             .answer(Answer::Retry, "Disk full")
             .answer(Answer::Ignore, "Disk full");
         scanAndExtract(host, p);
-        EXPECT_EQ(host.captions["frmQuellmox.lbl4"], "Done");
+        EXPECT_EQ(host.status, "Done");
     }
 }
 

@@ -63,7 +63,7 @@ TEST(Messages, PlaceholderHasNoTitleAndChangesNothing) {
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].title, "");
     EXPECT_EQ(host.shown[0].buttons, core::Buttons::OK);
-    EXPECT_TRUE(host.captionLog.empty());
+    EXPECT_TRUE(host.labelLog.empty());
     EXPECT_TRUE(host.commands.empty());
 }
 

@@ -133,12 +133,11 @@ TEST(CmdExtract, CopiesTheRangeOrRefusesIt) {
         if (c.copied) {
             const auto [offset, count] = *c.copied;
             EXPECT_EQ(readFile(outPath), source.substr(offset, count));
-            EXPECT_EQ(host.captions["frmQuellmox.lbl4"],
-                      "Done extracting " + std::to_string(count) + " bytes");
+            EXPECT_EQ(host.status, "Done extracting " + std::to_string(count) + " bytes");
         } else {
             EXPECT_EQ(host.shown.at(0).title, "");
             EXPECT_EQ(readFile(outPath), oldOutput);
-            EXPECT_TRUE(host.captionLog.empty());
+            EXPECT_TRUE(host.labelLog.empty());
         }
     }
 }
@@ -150,7 +149,7 @@ TEST(CmdExtract, EmptyOutputNameDoesNothing) {
     os::Channels channels;
     EXPECT_EQ(rip::cmdExtract(host, channels, "", "0", "1", sourcePath), rip::After::StayOpen);
     EXPECT_TRUE(host.shown.empty());
-    EXPECT_TRUE(host.captionLog.empty());
+    EXPECT_TRUE(host.labelLog.empty());
     EXPECT_EQ(testing_support::readFile(sourcePath), "abc");
 }
 
@@ -233,7 +232,7 @@ TEST(CmdExtract, RetryAfterTheCauseIsRemovedFinishes) {
     rip::cmdExtract(host, channels, dir.file("later/out.bin"), "0", "99", sourcePath);
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(readFile(dir.file("later/out.bin")), source);
-    EXPECT_EQ(host.captions["frmQuellmox.lbl4"], "Done extracting 100 bytes");
+    EXPECT_EQ(host.status, "Done extracting 100 bytes");
 }
 
 TEST(CmdExtract, RangesBeyondTwoGibibytes) {
@@ -253,7 +252,7 @@ TEST(CmdExtract, RangesBeyondTwoGibibytes) {
     const std::string last = std::to_string(markerAt + 4);
     rip::cmdExtract(host, channels, dir.file("out.bin"), first, last, sourcePath);
     EXPECT_EQ(readFile(dir.file("out.bin")), std::string("\0MARK\0", 6));
-    EXPECT_EQ(host.captions["frmQuellmox.lbl4"], "Done extracting 6 bytes");
+    EXPECT_EQ(host.status, "Done extracting 6 bytes");
 }
 
 }  // namespace

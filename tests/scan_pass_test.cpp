@@ -52,9 +52,9 @@ TEST(ScanPass, ProgressTextsOfA100000ByteFile) {
         std::string s;
         for (int i = 0; i < blocks; ++i) s += full;
         while (s.size() < 31) s += light;
-        return "frmQuellmox.lbl2=" + s + tail;
+        return "progress=" + s + tail;
     };
-    const std::string none = "frmQuellmox.lbl4= 0 possible music file(s) found.";
+    const std::string none = "status= 0 possible music file(s) found.";
     const std::vector<std::string> expected{none,
                                             bar(0, " 0%"),
                                             none,
@@ -65,8 +65,8 @@ TEST(ScanPass, ProgressTextsOfA100000ByteFile) {
                                             bar(32, " 96%"),
                                             none,
                                             bar(31, " 100%"),
-                                            "frmQuellmox.lbl4=No music files found!"};
-    EXPECT_EQ(host.captionLog, expected);
+                                            "status=No music files found!"};
+    EXPECT_EQ(host.labelLog, expected);
     EXPECT_FALSE(ch.isOpen(os::Channel::Input));
 }
 
@@ -96,7 +96,7 @@ TEST_P(ScanEdges, MatchTheReferenceScan) {
         const ScanRun r = scanFile(host, p, ch, config);
         EXPECT_EQ(r.found, c.expected);
         EXPECT_EQ(r.found, ref.found);
-        EXPECT_EQ(host.captionLog, ref.captions);
+        EXPECT_EQ(host.labelLog, ref.labels);
         EXPECT_EQ(r.extract, !c.expected.empty());
         EXPECT_EQ(ch.isOpen(os::Channel::Input), r.extract);
         if (r.extract) {
@@ -164,35 +164,33 @@ TEST(ScanPass, ManyChunksAndThreadsMatchTheReference) {
         os::Channels ch;
         const ScanRun r = scanFile(host, p, ch, config);
         EXPECT_EQ(r.found, ref.found);
-        EXPECT_EQ(host.captionLog, ref.captions);
+        EXPECT_EQ(host.labelLog, ref.labels);
     }
 }
 
-TEST(ScanPass, OptionsOffOrNotOneRecordNothingOfTheirs) {
+TEST(ScanPass, OptionsOffRecordNothingOfTheirs) {
     const std::string file =
         placed(placed(placed(fixtures::filler(40000), 2000, "M.K."), 3000, "SCRM"), 35000, "if  ");
     TempDir dir;
     const std::string p = dir.write("f.bin", file);
     {
         ScriptedHost host;
-        for (const auto& o : scan::kScanOptions)
-            host.values[std::string("frmQuellmoxScan.") + std::string(o.lookupName)] = 0;
+        host.options = core::ScanOptions::none();
         os::Channels ch;
         const ScanRun r = scanFile(host, p, ch);
         EXPECT_TRUE(r.found.empty());
-        EXPECT_EQ(host.captionLog, referenceScan(file, 0).captions);
-        EXPECT_EQ(host.captions["frmQuellmox.lbl4"], "No music files found!");
+        EXPECT_EQ(host.labelLog, referenceScan(file, 0).labels);
+        EXPECT_EQ(host.status, "No music files found!");
     }
     {
-        // MOD4 off, 669T checked with a Value of 2 (off): only S3M and the blank-padded "if".
+        // MOD4 and titled 669 off: only S3M and the blank-padded "if".
         ScriptedHost host;
-        host.values["frmQuellmoxScan.CHKMOD4"] = 0;
-        host.values["frmQuellmoxScan.CHK669T"] = 2;
+        host.options.set(core::ScanOption::Mod4, false).set(core::ScanOption::Titled669, false);
         os::Channels ch;
         const ScanRun r = scanFile(host, p, ch);
         const std::vector<FoundModule> expected{{"S3M", 2956}, {"669", 35000}};
         EXPECT_EQ(r.found, expected);
-        EXPECT_EQ(host.captionLog, referenceScan(file, 0xFFFF & ~0x7u & ~(1u << 9)).captions);
+        EXPECT_EQ(host.labelLog, referenceScan(file, 0xFFFF & ~0x7u & ~(1u << 9)).labels);
     }
 }
 
@@ -204,10 +202,10 @@ TEST(ScanPass, EmptyFileReadsNoChunk) {
     std::vector<FoundModule> found{{"MOD", 5}};
     EXPECT_FALSE(scan::ScanPass(host, ch, p, found));
     EXPECT_TRUE(found.empty());
-    const std::vector<std::string> expected{"frmQuellmox.lbl4= 0 possible music file(s) found.",
-                                            "frmQuellmox.lbl2=" + std::string(31, '\xDB') + " 100%",
-                                            "frmQuellmox.lbl4=No music files found!"};
-    EXPECT_EQ(host.captionLog, expected);
+    const std::vector<std::string> expected{"status= 0 possible music file(s) found.",
+                                            "progress=" + std::string(31, '\xDB') + " 100%",
+                                            "status=No music files found!"};
+    EXPECT_EQ(host.labelLog, expected);
 }
 
 TEST(ScanPass, MissingFileIgnoredAtEveryStepEndsWithNothingFound) {
@@ -219,7 +217,7 @@ TEST(ScanPass, MissingFileIgnoredAtEveryStepEndsWithNothingFound) {
     os::Channels ch;
     EXPECT_FALSE(scanFile(host, dir.file("missing.bin"), ch).extract);
     EXPECT_TRUE(host.scriptDone());
-    EXPECT_EQ(host.captions["frmQuellmox.lbl4"], "No music files found!");
+    EXPECT_EQ(host.status, "No music files found!");
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.bin")));
 }
 
@@ -245,10 +243,9 @@ class FailingReadHost : public ScriptedHost {
     ~FailingReadHost() override {
         if (saved_ >= 0) ::close(saved_);
     }
-    void setCaption(std::string_view form, std::string_view control,
-                    std::string_view text) override {
-        ScriptedHost::setCaption(form, control, text);
-        if (control == "lbl2" && ++progressCaptions_ == failAt_) breakReads();
+    void setProgressText(std::string_view text) override {
+        ScriptedHost::setProgressText(text);
+        if (++progressCaptions_ == failAt_) breakReads();
     }
     core::Answer messageBox(std::string_view text, std::string_view title,
                             core::Buttons b) override {
@@ -296,7 +293,7 @@ TEST(ScanPass, RetryAfterAFailedReadReadsThatChunkAgain) {
     EXPECT_TRUE(scan::ScanPass(host, ch, p, found));
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(found, referenceScan(file).found);
-    EXPECT_EQ(host.captionLog, referenceScan(file).captions);
+    EXPECT_EQ(host.labelLog, referenceScan(file).labels);
 }
 
 TEST(ScanPass, IgnoredReadLeavesThePositionSoTheNextChunkStartsThere) {
@@ -315,7 +312,7 @@ TEST(ScanPass, IgnoredReadLeavesThePositionSoTheNextChunkStartsThere) {
     const std::vector<FoundModule> expected{{"S3M", 956}, {"MTM", 33000}};
     EXPECT_EQ(found, expected);
     EXPECT_EQ(ch.position(os::Channel::Input), 64000);
-    EXPECT_EQ(host.captions["frmQuellmox.lbl4"], " 2 possible music file(s) found.");
+    EXPECT_EQ(host.status, " 2 possible music file(s) found.");
 }
 
 TEST(ScanPass, PipelinedBlocksThatFailAreReadAgainInOrder) {
@@ -328,9 +325,9 @@ TEST(ScanPass, PipelinedBlocksThatFailAreReadAgainInOrder) {
     // prompt: whatever blocks the workers could not read, the scan reads itself.
     struct BreakAtOptions : FailingReadHost {
         using FailingReadHost::FailingReadHost;
-        int value(std::string_view form, std::string_view control) override {
+        core::ScanOptions scanOptions() override {
             if (!broken) breakReads(), broken = true;
-            return ScriptedHost::value(form, control);
+            return ScriptedHost::scanOptions();
         }
         bool broken = false;
     } host(ch, 0);
@@ -339,7 +336,7 @@ TEST(ScanPass, PipelinedBlocksThatFailAreReadAgainInOrder) {
     EXPECT_TRUE(scan::ScanPass(host, ch, p, found, {3, 1, scan::MatcherPath::Best}));
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(found, referenceScan(file).found);
-    EXPECT_EQ(host.captionLog, referenceScan(file).captions);
+    EXPECT_EQ(host.labelLog, referenceScan(file).labels);
 }
 
 TEST(ScanPass, ThousandsOfHitsAllRecorded) {
@@ -353,7 +350,7 @@ TEST(ScanPass, ThousandsOfHitsAllRecorded) {
     const ScanRun r = scanFile(host, p, ch);
     ASSERT_EQ(r.found.size(), 1000u);
     EXPECT_EQ(r.found.back(), (FoundModule{"669", 999 * 32000 + (999 * 37) % 31000}));
-    EXPECT_EQ(host.captions["frmQuellmox.lbl4"], " 1000 possible music file(s) found.");
+    EXPECT_EQ(host.status, " 1000 possible music file(s) found.");
 }
 
 }  // namespace

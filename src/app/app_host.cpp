@@ -1,9 +1,6 @@
 #include "app/app_host.hpp"
 
-#include <stdexcept>
-
 #include "os/interpreter.hpp"
-#include "tui/basic_controls.hpp"
 #include "tui/dialogs.hpp"
 
 namespace app {
@@ -17,29 +14,25 @@ std::string AppHost::inputBox(std::string_view prompt, std::string_view title) {
     return tui::inputBox(screen_, prompt, title);
 }
 
-tui::Control& AppHost::control(std::string_view form, std::string_view name) const {
-    for (tui::Form* f : forms_) {
-        if (f->name() != form) continue;
-        if (tui::Control* c = f->find(name)) return *c;
-    }
-    throw std::out_of_range("no control " + std::string(form) + "." + std::string(name));
-}
-
-void AppHost::setCaption(std::string_view form, std::string_view name, std::string_view text) {
-    tui::Label* label = nullptr;
-    for (const KnownLabel& k : labels_)
-        if (k.name == name && k.form == form) label = k.label;
-    if (!label) {
-        label = &dynamic_cast<tui::Label&>(control(form, name));
-        labels_.push_back({std::string(form), std::string(name), label});
-    }
-    label->setCaption(text);
-    // A command may set labels thousands of times a second; the screen follows at its own pace.
+// A command may set labels thousands of times a second; the screen follows at its own pace.
+void AppHost::setProgressText(std::string_view text) {
+    progress_.setCaption(text);
     screen_.update();
 }
 
-int AppHost::value(std::string_view form, std::string_view name) {
-    return dynamic_cast<tui::CheckBox&>(control(form, name)).value();
+void AppHost::setStatusText(std::string_view text) {
+    status_.setCaption(text);
+    screen_.update();
+}
+
+core::ScanOptions AppHost::scanOptions() {
+    // A box counts as on only with a Value of exactly 1.
+    core::ScanOptions options;
+    for (std::size_t i = 0; i < core::kScanOptionCount; ++i) {
+        const auto o = static_cast<core::ScanOption>(i);
+        options.set(o, scanSetup_.optionBox(o).value() == 1);
+    }
+    return options;
 }
 
 void AppHost::runCommand(const std::string& commandLine) {

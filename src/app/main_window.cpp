@@ -20,7 +20,7 @@ MainWindow::MainWindow(tui::Screen& screen, const std::string& workingDirectory,
     : main(drives, workingDirectory),
       screen_(screen),
       workingDirectory_(workingDirectory),
-      host_(screen, {&main.form, &scanSetup.form, &customRip.form}) {
+      host_(screen, main.lbl2, main.lbl4, scanSetup) {
     wireEvents();
 }
 

@@ -1,10 +1,12 @@
-// What commands need of the user interface: message and input boxes, control properties by
-// name, and handing the terminal to an external command. The forms implement it for the real
-// program; tests script it.
+// What commands need of the user interface: message and input boxes, the main window's progress
+// and status texts, the scan options, and handing the terminal to an external command. The forms
+// implement it for the real program; tests script it.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "core/scan_options.hpp"
 
 namespace core {
 
@@ -22,12 +24,14 @@ class Host {
     // The text typed on OK; an empty text on Cancel.
     virtual std::string inputBox(std::string_view prompt, std::string_view title) = 0;
 
-    // A control's caption (labels) on a form, addressed by form and control name.
-    virtual void setCaption(std::string_view form, std::string_view control,
-                            std::string_view text) = 0;
+    // The progress bar text under the scan (CP437).
+    virtual void setProgressText(std::string_view text) = 0;
 
-    // A check box's Value on a form; the control name is matched without regard to case.
-    virtual int value(std::string_view form, std::string_view control) = 0;
+    // The status line: hit counts, hits, "Extracting ...", "Done", the Custom Rip result.
+    virtual void setStatusText(std::string_view text) = 0;
+
+    // The scan options as chosen in Scan Setup at the time of the call.
+    virtual ScanOptions scanOptions() = 0;
 
     // Runs a command line through the command interpreter with the terminal handed over,
     // and waits for it to end. Throws os::Error when the interpreter cannot be started.

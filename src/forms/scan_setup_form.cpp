@@ -7,6 +7,7 @@ namespace forms {
 namespace {
 
 using tui::Rect;
+using O = core::ScanOption;
 
 struct Box {
     std::string_view name;
@@ -14,23 +15,24 @@ struct Box {
     int top;
     int width;
     int tabIndex;
+    core::ScanOption option;
 };
 
 // Positions are inside Frame1; every box starts checked.
 constexpr std::array<Box, 13> kBoxes{{
-    {"chkMOD4", "&4-channel MODs: \"M.K.\", \"M!K!\", \"FLT4\"", 0, 42, 1},
-    {"chkMOD6", "&6-channel MODs: \"6CHN\"", 1, 26, 2},
-    {"chkMOD8", "&8-channel MODs: \"8CHN\", \"FLT8\"", 2, 34, 3},
-    {"chkS3M", "S&3Ms: \"SCRM\"", 3, 16, 4},
-    {"chkSTM1", "&STMs: \"!Scream!\"", 4, 20, 5},
-    {"chkSTM2", "&Converted STMs: \"BMOD2STM\"", 5, 30, 6},
-    {"chk669T", "&Titled 669s: \"if\"", 6, 21, 7},
-    {"chk669UT", "&Un-titled 669s: \"if  \"", 7, 26, 8},
-    {"chkMTM", "&MTMs: \"MTM\"", 8, 15, 9},
-    {"chkFAR", "&FARs: \"FAR\xFE\"", 9, 16, 10},
-    {"chkULT", "&ULTs: \"MAS_UTrack_V\"", 10, 24, 11},
-    {"chkAMF", "&AMFs: \"AMF\"", 11, 15, 12},
-    {"chkPSM", "&PSMs: \"PSM\xFE\"", 12, 16, 13},
+    {"chkMOD4", "&4-channel MODs: \"M.K.\", \"M!K!\", \"FLT4\"", 0, 42, 1, O::Mod4},
+    {"chkMOD6", "&6-channel MODs: \"6CHN\"", 1, 26, 2, O::Mod6},
+    {"chkMOD8", "&8-channel MODs: \"8CHN\", \"FLT8\"", 2, 34, 3, O::Mod8},
+    {"chkS3M", "S&3Ms: \"SCRM\"", 3, 16, 4, O::S3m},
+    {"chkSTM1", "&STMs: \"!Scream!\"", 4, 20, 5, O::Stm},
+    {"chkSTM2", "&Converted STMs: \"BMOD2STM\"", 5, 30, 6, O::ConvertedStm},
+    {"chk669T", "&Titled 669s: \"if\"", 6, 21, 7, O::Titled669},
+    {"chk669UT", "&Un-titled 669s: \"if  \"", 7, 26, 8, O::Untitled669},
+    {"chkMTM", "&MTMs: \"MTM\"", 8, 15, 9, O::Mtm},
+    {"chkFAR", "&FARs: \"FAR\xFE\"", 9, 16, 10, O::Far},
+    {"chkULT", "&ULTs: \"MAS_UTrack_V\"", 10, 24, 11, O::Ult},
+    {"chkAMF", "&AMFs: \"AMF\"", 11, 15, 12, O::Amf},
+    {"chkPSM", "&PSMs: \"PSM\xFE\"", 12, 16, 13, O::Psm},
 }};
 
 const Box& box(std::string_view name) {
@@ -39,8 +41,7 @@ const Box& box(std::string_view name) {
     throw std::out_of_range(std::string(name));
 }
 
-tui::CheckBox& addBox(tui::Form& form, tui::Frame& frame, std::string_view name) {
-    const Box& b = box(name);
+tui::CheckBox& addBox(tui::Form& form, tui::Frame& frame, const Box& b) {
     auto& c = form.add<tui::CheckBox>(std::string(b.name), Rect{b.top, 1, 1, b.width}, b.tabIndex,
                                       std::string(b.caption), 1);
     c.container = &frame;
@@ -56,8 +57,10 @@ ScanSetupForm::ScanSetupForm()
     // The form's control list, in its own order.
     for (std::string_view name :
          {"chkMOD4", "chkMOD6", "chkMOD8", "chk669T", "chk669UT", "chkMTM", "chkSTM2", "chkS3M",
-          "chkFAR", "chkULT", "chkPSM", "chkSTM1", "chkAMF"})
-        addBox(form, Frame1, name);
+          "chkFAR", "chkULT", "chkPSM", "chkSTM1", "chkAMF"}) {
+        const Box& b = box(name);
+        optionBoxes_[static_cast<std::size_t>(b.option)] = &addBox(form, Frame1, b);
+    }
     form.defaultButton = &cmdOK;
     form.setFocus(form.find("chkMOD4"));
 }

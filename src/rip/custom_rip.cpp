@@ -59,10 +59,7 @@ After cmdExtract(core::Host& host, os::Channels& channels, const std::string& ou
     });
     core::copyBlocks(step, channels, count);
 
-    step([&] {
-        host.setCaption("frmQuellmox", "lbl4",
-                        "Done extracting" + core::numberText(count) + " bytes");
-    });
+    step([&] { host.setStatusText("Done extracting" + core::numberText(count) + " bytes"); });
     channels.closeAll();
     return After::Hide;
 }

@@ -7,7 +7,6 @@
 #include "core/block_copy.hpp"
 #include "core/steps.hpp"
 #include "os/error.hpp"
-#include "scan/labels.hpp"
 #include "scan/scan.hpp"
 
 namespace scan {
@@ -80,9 +79,7 @@ void Extraction::entry(const FoundModule& module, std::int64_t number) {
     if (name.empty()) return;
     if (name.find('.') == std::string::npos) name += "." + kind;
 
-    step_([&] {
-        host_.setCaption(kLabelForm, kStatusLabel, "Extracting " + kind + " #" + n + "...");
-    });
+    step_([&] { host_.setStatusText("Extracting " + kind + " #" + n + "..."); });
     // Opening for output creates or empties the file; binary access then writes it.
     step_([&] { channels_.openOutput(Channel::Output, name); });
     step_([&] { channels_.close(Channel::Output); });
@@ -90,7 +87,7 @@ void Extraction::entry(const FoundModule& module, std::int64_t number) {
     if (copyLength == 0)
         step_([&] { copyLength = channels_.length(Channel::Input) - module.start; });
     copy(copyLength);
-    step_([&] { host_.setCaption(kLabelForm, kStatusLabel, "Done"); });
+    step_([&] { host_.setStatusText("Done"); });
     step_([&] { channels_.close(Channel::Output); });
 }
 

@@ -8,9 +8,6 @@
 
 namespace scan {
 
-inline constexpr const char* kLabelForm = "frmQuellmox";
-inline constexpr const char* kProgressLabel = "lbl2";
-inline constexpr const char* kStatusLabel = "lbl4";
 inline constexpr const char* kNothingFound = "No music files found!";
 
 // " 3 possible music file(s) found."

@@ -32,21 +32,12 @@ class CachedText {
 
 }  // namespace
 
-SignatureMask readScanOptions(core::Host& host) {
-    std::array<bool, kOptionCount> on{};
-    for (std::size_t i = 0; i < kOptionCount; ++i)
-        on[i] = host.value("frmQuellmoxScan", kScanOptions[i].lookupName) == 1;
-    return enabledSignatures(on);
-}
-
 bool ScanPass(core::Host& host, os::Channels& channels, const std::string& path,
               std::vector<FoundModule>& found, const EngineConfig& config) {
     core::Steps step(host);
-    const auto status = [&](const std::string& text) {
-        step([&] { host.setCaption(kLabelForm, kStatusLabel, text); });
-    };
+    const auto status = [&](const std::string& text) { step([&] { host.setStatusText(text); }); };
     const auto progress = [&](const std::string& text) {
-        step([&] { host.setCaption(kLabelForm, kProgressLabel, text); });
+        step([&] { host.setProgressText(text); });
     };
 
     found.clear();
@@ -60,7 +51,7 @@ bool ScanPass(core::Host& host, os::Channels& channels, const std::string& path,
 
     // No input can reach the Scan Setup check boxes while the scan runs, so reading them once
     // here gives what asking for every chunk would give, and keeps that off the chunk loop.
-    const ChunkMatcher matcher(readScanOptions(host), config.matcher);
+    const ChunkMatcher matcher(enabledSignatures(host.scanOptions()), config.matcher);
 
     // Chunks are read ahead and searched on worker threads when the file spans more than one
     // block; the loop below still takes every chunk in order and does all host calls itself.

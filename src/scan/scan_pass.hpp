@@ -11,9 +11,6 @@
 
 namespace scan {
 
-// Reads the scan options from the Scan Setup check boxes (Value 1 is on, anything else off).
-SignatureMask readScanOptions(core::Host& host);
-
 // Scans `path` and fills `found`. True when something was found: the input then stays open on
 // channel 1 for the extraction. Otherwise the status reads "No music files found!" and all
 // files are closed.

@@ -2,10 +2,10 @@
 
 namespace scan {
 
-SignatureMask enabledSignatures(const std::array<bool, kOptionCount>& optionOn) {
+SignatureMask enabledSignatures(const core::ScanOptions& options) {
     SignatureMask mask = 0;
     for (std::size_t i = 0; i < kSignatureCount; ++i)
-        if (optionOn[kSignatures[i].option]) mask |= SignatureMask{1} << i;
+        if (options[kSignatures[i].option]) mask |= SignatureMask{1} << i;
     return mask;
 }
 

@@ -14,7 +14,7 @@ namespace testing_support {
 
 struct ReferenceScan {
     std::vector<scan::FoundModule> found;
-    std::vector<std::string> captions;  // "frmQuellmox.lbl4=..." as ScriptedHost logs them
+    std::vector<std::string> labels;  // "status=...", "progress=..." as ScriptedHost logs them
 };
 
 inline std::string referenceNumber(long long n) {
@@ -23,10 +23,8 @@ inline std::string referenceNumber(long long n) {
 
 inline ReferenceScan referenceScan(const std::string& file, scan::SignatureMask enabled = 0xFFFF) {
     ReferenceScan r;
-    const auto status = [&](const std::string& t) {
-        r.captions.push_back("frmQuellmox.lbl4=" + t);
-    };
-    const auto bar = [&](const std::string& t) { r.captions.push_back("frmQuellmox.lbl2=" + t); };
+    const auto status = [&](const std::string& t) { r.labels.push_back("status=" + t); };
+    const auto bar = [&](const std::string& t) { r.labels.push_back("progress=" + t); };
     const auto total = static_cast<long long>(file.size());
     for (long long offset = 0; offset < total; offset += 32000) {
         const std::string chunk = file.substr(static_cast<std::size_t>(offset), 32000);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,20 +46,17 @@ class ScriptedHost : public core::Host {
         return next(Prompt::Kind::Input, prompt).typed;
     }
 
-    void setCaption(std::string_view form, std::string_view control,
-                    std::string_view text) override {
-        const std::string key = std::string(form) + "." + std::string(control);
-        captions[key] = std::string(text);
-        captionLog.push_back(key + "=" + std::string(text));
+    void setProgressText(std::string_view text) override {
+        progress = text;
+        labelLog.push_back("progress=" + progress);
     }
 
-    int value(std::string_view form, std::string_view control) override {
-        std::string key = std::string(form) + ".";
-        for (char c : control)
-            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const auto it = values.find(key);
-        return it == values.end() ? 1 : it->second;
+    void setStatusText(std::string_view text) override {
+        status = text;
+        labelLog.push_back("status=" + status);
     }
+
+    core::ScanOptions scanOptions() override { return options; }
 
     void runCommand(const std::string& commandLine) override { commands.push_back(commandLine); }
 
@@ -68,9 +64,10 @@ class ScriptedHost : public core::Host {
     [[nodiscard]] bool scriptDone() const { return script_.empty(); }
 
     std::vector<Prompt> shown;
-    std::map<std::string, std::string> captions;  // "frmQuellmox.lbl4" -> text
-    std::vector<std::string> captionLog;          // every caption set, in order
-    std::map<std::string, int> values;            // "frmQuellmoxScan.CHKMOD4" -> Value (default 1)
+    std::string progress;               // the last progress text
+    std::string status;                 // the last status text
+    std::vector<std::string> labelLog;  // "progress=..." and "status=...", in order
+    core::ScanOptions options = core::ScanOptions::all();
     std::vector<std::string> commands;
 
   private:
