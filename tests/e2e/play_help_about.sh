@@ -12,7 +12,8 @@ cat >"$player" <<'SH'
 #!/bin/sh
 printf '%s\n' "$#" "$1" >"$(dirname "$0")/played.txt"
 echo "stand-in player ran"
-sleep 0.5
+# Stays until the test has seen its output.
+while [ ! -e "$(dirname "$0")/go" ]; do sleep 0.05; done
 SH
 chmod +x "$player"
 printf 'MOD,"%s %%F",\r\n' "$player" >"$dir/GLINTHB.CFG"
@@ -24,12 +25,13 @@ keys "$BIN" Enter
 wait_for "Glintharbor"
 keys a  # the file list has the focus: jump to "a b;touch x.MOD"
 keys M-p
-wait_for "Progress:" 5
-sleep 0.8
+wait_for "stand-in player ran"
+wait_gone "Progress:"
 [ -f "$WORK/played.txt" ] || fail "the player did not run"
 [ "$(sed -n 1p "$WORK/played.txt")" = 1 ] || fail "the path was split into several arguments"
 [ "$(sed -n 2p "$WORK/played.txt")" = "$dir/$name" ] || fail "wrong path: $(cat "$WORK/played.txt")"
 [ ! -e "$dir/x.MOD" ] && [ ! -e "$dir/x" ] || fail "a command inside the file name ran"
+touch "$WORK/go"
 expect_screen "Progress:"
 expect_screen "a b;touch x.MOD"
 expect_not_screen "stand-in player ran"
@@ -39,8 +41,8 @@ keys M-h
 for page in 1 2 3 4 5; do
   wait_for "Help: Page $page/5"
   keys Enter
+  wait_gone "Help: Page $page/5"
 done
-sleep 0.3
 expect_not_screen "Help: Page"
 
 keys M-f
@@ -53,6 +55,7 @@ wait_for "This feature will be in Glintharbor 3.0."
 keys Enter
 expect_not_screen "This feature"
 keys M-f x
-keys "echo done" Enter
-wait_for "done"
+wait_gone "Progress:"
+keys "echo shell-\$((40 + 2))" Enter
+wait_for "shell-42"
 echo PASS

@@ -14,7 +14,7 @@ for sig in TERM HUP INT; do
   pid=$(pgrep -P "$shell_pid" | head -n 1)
   [ -n "$pid" ] || fail "program not running"
   kill "-$sig" "$pid"
-  sleep 0.5
+  wait_exit "$pid"
   keys "clear; stty -a | tr ' ' '\n' | grep -xE 'echo|icanon' | tr '\n' ' '; echo after-$sig" Enter
   wait_for "after-$sig"
   expect_screen "icanon echo after-$sig"
@@ -24,12 +24,11 @@ keys "clear" Enter
 keys "$BIN" Enter
 wait_for "Glintharbor"
 tmux resize-window -t "$SESSION" -x 60 -y 20
-sleep 0.5
 wait_for "needs an 80x25 terminal"
 tmux resize-window -t "$SESSION" -x 80 -y 25
-sleep 0.5
 wait_for "Progress:"
 keys M-f x
-keys "echo alive" Enter
-wait_for "alive"
+wait_gone "Progress:"
+keys "echo shell-\$((40 + 2))" Enter
+wait_for "shell-42"
 echo PASS

@@ -40,7 +40,7 @@ expect_not_screen "tune.s3m"
 keys M-f
 wait_for "Scan Setup"
 keys x
-sleep 0.5
+wait_gone "Progress:"
 keys "echo shell-alive-\$?" Enter
 wait_for "shell-alive-0"
 expect_not_screen "Progress:"
