@@ -171,6 +171,43 @@ std::string psmModule(std::string_view title) {
     return b.str();
 }
 
+std::string xmModule(std::string_view title) {
+    Bytes b;
+    b.raw("Extended Module: ").text(title, 20, ' ').u8(0x1A).text("FastTracker v2.00", 20, ' ');
+    b.u16le(0x0104).u32le(276).u16le(1).u16le(0).u16le(4).u16le(1).u16le(1).u16le(1);
+    b.u16le(6).u16le(125).fill(256, 0);
+    // Pattern 0: row 0 plays C-4 with instrument 1 in channel 1; every other cell is empty.
+    b.u32le(9).u8(0).u16le(64).u16le(3 + 64 * 4 - 1).u8(0x83).u8(49).u8(1).fill(64 * 4 - 1, 0x80);
+    b.u32le(263).text("square", 22).u8(0).u16le(1).u32le(40).fill(96, 0).fill(96, 0);
+    b.u8(0).u8(0).fill(6, 0).u8(0).u8(0).fill(4, 0).u16le(0).fill(22, 0);
+    b.u32le(1000).u32le(0).u32le(0).u8(64).u8(0).u8(0).u8(128).u8(0).u8(0).text("square", 22);
+    // Delta-coded square wave: a step every 8 bytes.
+    for (int i = 0; i < 1000; ++i) b.u8(i == 0 ? 0x40 : (i % 8 == 0 ? 0x80 : 0));
+    return b.str();
+}
+
+std::string itModule(std::string_view title, bool compressed) {
+    constexpr unsigned kSampleAt = 202, kPatternAt = 282, kPatternData = 68;
+    constexpr unsigned kDataAt = kPatternAt + 8 + kPatternData;
+    Bytes b;
+    b.raw("IMPM").text(title, 26).u16le(0x1004).u16le(2).u16le(0).u16le(1).u16le(1);
+    b.u16le(0x0214).u16le(0x0214).u16le(1).u16le(0).u8(128).u8(48).u8(6).u8(125).u8(128).u8(0);
+    b.u16le(0).u32le(0).u32le(0).fill(64, 32).fill(64, 64);
+    b.u8(0).u8(0xFF).u32le(kSampleAt).u32le(kPatternAt);
+    b.raw("IMPS").text("SQUARE.SMP", 12).u8(0).u8(64).u8(compressed ? 0x09 : 0x01).u8(64);
+    b.text("square", 26).u8(1).u8(32).u32le(compressed ? 0x8000 + 1000 : 1000).u32le(0).u32le(0);
+    b.u32le(8363).u32le(0).u32le(0).u32le(kDataAt).u32le(0);
+    // Pattern 0: row 0 plays C-5 with sample 1 in channel 1; 63 empty rows.
+    b.u16le(kPatternData).u16le(64).u32le(0).u8(0x81).u8(0x03).u8(60).u8(1).u8(0).fill(63, 0);
+    if (compressed) {
+        // Two blocks (0x8000 samples, then 1000): each a byte count and that many bytes.
+        b.u16le(600).fill(600, 0).u16le(40).fill(40, 0);
+    } else {
+        b.raw(squareWave(1000));
+    }
+    return b.str();
+}
+
 std::string filler(std::size_t size, std::uint32_t seed) {
     // First bytes of the signatures: M F 6 8 S ! B i A P.
     constexpr std::string_view kStarts = "MF68S!BiAP";

@@ -24,6 +24,11 @@ std::string farModule(std::string_view title = "FAR FIXTURE");
 std::string ultModule(std::string_view title = "ULT FIXTURE");
 std::string amfModule(std::string_view title = "DSMI Tune");
 std::string psmModule(std::string_view title = "PSM FIXTURE");
+// A FastTracker 2 XM (version 1.04): one 4-channel pattern, one instrument with a 1000-byte sample.
+std::string xmModule(std::string_view title = "XM FIXTURE");
+// An Impulse Tracker IT in sample mode: one sample of 1000 bytes, one pattern. With `compressed`
+// the sample is stored as two compressed blocks (the length walk reads their sizes only).
+std::string itModule(std::string_view title = "IT FIXTURE", bool compressed = false);
 
 // Bytes in which no signature can begin (none of the signatures' first bytes occurs).
 std::string filler(std::size_t size, std::uint32_t seed = 1);

@@ -1,0 +1,43 @@
+// Fixed-size pieces of a module read through a Source, with the field accessors the format
+// files use. Offsets are relative to the module's start; every read stays inside the block, and
+// fields past its end read as zero, like the input past its end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/format.hpp"
+
+namespace formats {
+
+class Block {
+  public:
+    Block() = default;
+    // Reads `size` bytes at `start + offset` (saturating instead of wrapping past 2^64).
+    Block(const Source& source, std::uint64_t start, std::uint64_t offset, std::size_t size);
+
+    [[nodiscard]] std::size_t size() const { return bytes_.size(); }
+    [[nodiscard]] unsigned u8(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
+    [[nodiscard]] unsigned u16le(std::size_t at) const { return u8(at) | u8(at + 1) << 8; }
+    [[nodiscard]] unsigned u16be(std::size_t at) const { return u8(at) << 8 | u8(at + 1); }
+    [[nodiscard]] std::uint32_t u32le(std::size_t at) const {
+        return u16le(at) | static_cast<std::uint32_t>(u16le(at + 2)) << 16;
+    }
+    [[nodiscard]] std::uint32_t u32be(std::size_t at) const {
+        return static_cast<std::uint32_t>(u16be(at)) << 16 | u16be(at + 2);
+    }
+    // `size` bytes as stored (zero past the block's end).
+    [[nodiscard]] std::string text(std::size_t at, std::size_t size) const;
+    [[nodiscard]] bool matches(std::size_t at, std::string_view bytes) const {
+        return text(at, bytes.size()) == bytes;
+    }
+
+  private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// start + offset, or UINT64_MAX when that does not fit.
+std::uint64_t offsetAdd(std::uint64_t start, std::uint64_t offset);
+
+}  // namespace formats

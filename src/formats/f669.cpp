@@ -1,0 +1,80 @@
+// Composer 669 (and UNIS 669, "JN"): a 497-byte header (song message, counts, order, tempo and
+// break tables), 25 bytes per sample, 1536 bytes per pattern (64 rows of 8 channels of 3 bytes),
+// then the sample data. The signature is two letters that any text holds, so the checks have to
+// be strict.
+#include <string>
+
+#include "formats/block.hpp"
+#include "formats/examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t kHeaderSize = 497, kSampleSize = 25, kPatternSize = 1536;
+constexpr std::size_t kMessage = 2, kMessageSize = 108, kLineSize = 36;
+constexpr std::size_t kSamples = 110, kPatterns = 111, kLoopOrder = 112;
+constexpr std::size_t kOrders = 113, kTempos = 241, kBreaks = 369, kTableSize = 128;
+constexpr unsigned kEnd = 0xFF;
+
+// Song messages are text: control characters other than NUL are rare.
+bool messageIsText(const Block& h) {
+    std::size_t control = 0;
+    for (std::size_t i = 0; i < kMessageSize; ++i) {
+        const unsigned c = h.u8(kMessage + i);
+        if ((c != 0 && c < 0x20) || c == 0x7F) ++control;
+    }
+    return control * 8 <= kMessageSize;
+}
+
+}  // namespace
+
+Examination examine669(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, kHeaderSize);
+    std::string title = cleanTitle(h.text(kMessage, kLineSize));
+    if (!h.matches(0, "if") && !h.matches(0, "JN"))
+        return implausible("no \"if\" or \"JN\"", title);
+    const unsigned samples = h.u8(kSamples), patterns = h.u8(kPatterns);
+    if (samples == 0) return implausible("no samples", title);
+    if (samples > 64)
+        return implausible("sample count " + std::to_string(samples) + " > 64", title);
+    if (patterns == 0) return implausible("no patterns", title);
+    if (patterns > 128)
+        return implausible("pattern count " + std::to_string(patterns) + " > 128", title);
+    if (h.u8(kLoopOrder) >= 128)
+        return implausible("loop order " + std::to_string(h.u8(kLoopOrder)) + " >= 128", title);
+
+    // The order list: patterns up to an 0xFF end; unused entries are 0xFF or name a pattern.
+    bool ended = false;
+    for (std::size_t i = 0; i < kTableSize; ++i) {
+        const unsigned order = h.u8(kOrders + i);
+        if (order == kEnd) {
+            if (i == 0) return implausible("empty order list", title);
+            ended = true;
+        } else if (order >= patterns) {
+            return implausible(
+                "order " + hex(order) + " >= pattern count " + std::to_string(patterns), title);
+        }
+    }
+    if (!ended) return implausible("order list has no 0xFF end", title);
+    for (std::size_t p = 0; p < patterns; ++p) {
+        if (h.u8(kTempos + p) > 15)
+            return implausible("pattern " + std::to_string(p) + " tempo " +
+                                   std::to_string(h.u8(kTempos + p)) + " > 15",
+                               title);
+        if (h.u8(kBreaks + p) > 63)
+            return implausible("pattern " + std::to_string(p) + " break row " +
+                                   std::to_string(h.u8(kBreaks + p)) + " > 63",
+                               title);
+    }
+    if (!messageIsText(h)) return implausible("song message is not text", title);
+
+    const Block s(source, start, kHeaderSize, samples * kSampleSize);
+    std::uint64_t sampleBytes = 0;
+    for (std::size_t i = 0; i < samples; ++i) sampleBytes += s.u32le(i * kSampleSize + 13);
+    const std::uint64_t length =
+        kHeaderSize + samples * kSampleSize + patterns * kPatternSize + sampleBytes;
+    return measured(source, start, length, std::move(title));
+}
+
+}  // namespace formats

@@ -1,0 +1,38 @@
+#include "formats/outcome.hpp"
+
+#include "formats/block.hpp"
+
+namespace formats {
+
+Examination implausible(std::string reason, std::string title) {
+    return {0, Verdict::Implausible, std::move(reason), std::move(title)};
+}
+
+Examination measured(const Source& source, std::uint64_t start, std::uint64_t length,
+                     std::string title) {
+    const std::uint64_t end = offsetAdd(start, length);
+    if (end <= source.size()) return {length, Verdict::Exact, {}, std::move(title)};
+    return {length, Verdict::Truncated,
+            "ends " + std::to_string(end - source.size()) + " bytes past the end of the input",
+            std::move(title)};
+}
+
+std::string cleanTitle(std::string_view raw) {
+    raw = raw.substr(0, raw.find('\0'));
+    const auto last = raw.find_last_not_of(' ');
+    return std::string(last == std::string_view::npos ? std::string_view{}
+                                                      : raw.substr(0, last + 1));
+}
+
+std::string hex(std::uint64_t value) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), kDigits[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    if (digits.size() % 2) digits.insert(digits.begin(), '0');
+    return "0x" + digits;
+}
+
+}  // namespace formats

@@ -1,0 +1,99 @@
+// Scream Tracker 3: a 96-byte header, the order list, paragraph pointers to the instruments and
+// patterns, each instrument's 80-byte header with a paragraph pointer to its sample data, and
+// packed patterns that start with their stored length. The module ends where the last of them
+// ends.
+#include <algorithm>
+#include <string>
+
+#include "formats/block.hpp"
+#include "formats/examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t kHeaderSize = 96;
+constexpr unsigned kMaxOrders = 256, kMaxInstruments = 256, kMaxPatterns = 256;
+constexpr std::size_t kInstrumentSize = 80;
+constexpr unsigned kRows = 64;
+// A packed row: per channel up to 1 + 2 + 1 + 2 bytes, then its 0 end marker.
+constexpr std::size_t kMaxPackedPattern = kRows * (32 * 6 + 1);
+
+enum : unsigned { kStereo = 2, kSixteenBit = 4 };
+
+// Bytes from a packed pattern's start to the end of its 64th row, its 2-byte length included.
+// `p` holds the pattern's bytes up to its stored length plus two.
+std::uint64_t walkedPatternSize(const Block& p) {
+    std::size_t at = 2;
+    const std::size_t end = p.size();
+    for (unsigned row = 0; row < kRows && at < end; ++row) {
+        while (at < end) {
+            const unsigned what = p.u8(at++);
+            if (what == 0) break;
+            at += ((what & 0x20) ? 2 : 0) + ((what & 0x40) ? 1 : 0) + ((what & 0x80) ? 2 : 0);
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+Examination examineS3m(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, kHeaderSize);
+    std::string title = cleanTitle(h.text(0, 28));
+    if (!h.matches(44, "SCRM")) return implausible("no \"SCRM\" at 44", title);
+    if (h.u8(29) != 0x10) return implausible("type " + hex(h.u8(29)) + " != 0x10", title);
+    const unsigned orders = h.u16le(32), instruments = h.u16le(34), patterns = h.u16le(36);
+    if (orders > kMaxOrders)
+        return implausible("order count " + std::to_string(orders) + " > 256", title);
+    if (instruments > kMaxInstruments)
+        return implausible("instrument count " + std::to_string(instruments) + " > 256", title);
+    if (patterns > kMaxPatterns)
+        return implausible("pattern count " + std::to_string(patterns) + " > 256", title);
+
+    const std::size_t tables = orders + 2 * (instruments + patterns);
+    const Block t(source, start, kHeaderSize, tables);
+    // Channel pannings follow the pointers when the header says so.
+    std::uint64_t end = kHeaderSize + tables + (h.u8(53) == 252 ? 32 : 0);
+    const std::uint64_t tablesEnd = kHeaderSize + tables;
+
+    for (unsigned i = 0; i < instruments; ++i) {
+        const std::uint64_t at = std::uint64_t{t.u16le(orders + 2 * i)} * 16;
+        if (at == 0) continue;
+        const std::string number = std::to_string(i + 1);
+        if (at < tablesEnd)
+            return implausible(
+                "instrument " + number + " at " + std::to_string(at) + " inside the header", title);
+        const Block ins(source, start, at, kInstrumentSize);
+        const unsigned type = ins.u8(0);
+        if (type > 7)
+            return implausible("instrument " + number + " type " + std::to_string(type) + " > 7",
+                               title);
+        end = std::max(end, at + kInstrumentSize);
+        if (type != 1) continue;
+        const unsigned flags = ins.u8(31);
+        const std::uint64_t data = (std::uint64_t{ins.u8(13)} << 16 | ins.u16le(14)) * 16;
+        const std::uint64_t length = std::uint64_t{ins.u32le(16)} * (flags & kStereo ? 2 : 1) *
+                                     (flags & kSixteenBit ? 2 : 1);
+        if (length != 0 && data < tablesEnd)
+            return implausible(
+                "sample " + number + " data at " + std::to_string(data) + " inside the header",
+                title);
+        end = std::max(end, data + length);
+    }
+    for (unsigned i = 0; i < patterns; ++i) {
+        const std::uint64_t at = std::uint64_t{t.u16le(orders + 2 * (instruments + i))} * 16;
+        if (at == 0) continue;
+        if (at < tablesEnd)
+            return implausible(
+                "pattern " + std::to_string(i) + " at " + std::to_string(at) + " inside the header",
+                title);
+        const std::size_t stored = Block(source, start, at, 2).u16le(0);
+        const Block p(source, start, at, std::min(stored, kMaxPackedPattern) + 2);
+        // Writers disagree on whether the stored length counts its own two bytes.
+        end = std::max(end, at + std::max<std::uint64_t>(stored, walkedPatternSize(p)));
+    }
+    return measured(source, start, end, std::move(title));
+}
+
+}  // namespace formats

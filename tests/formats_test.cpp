@@ -1,0 +1,259 @@
+// The formats library on modules built byte by byte: exact ends inside junk, truncation at the
+// end of the input, titles, and a verdict (never a crash) for headers that make no sense.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/format.hpp"
+#include "formats/memory_source.hpp"
+#include "support/module_fixtures.hpp"
+
+namespace {
+
+using formats::Kind;
+using formats::Verdict;
+
+struct Case {
+    Kind kind;
+    std::string module;
+    std::string title;
+};
+
+std::vector<Case> builtModules() {
+    return {
+        {Kind::MOD, fixtures::modModule("TEST SONG", "M.K."), "TEST SONG"},
+        {Kind::MOD, fixtures::modModule("SIX", "6CHN"), "SIX"},
+        {Kind::MOD, fixtures::modModule("EIGHT", "8CHN"), "EIGHT"},
+        {Kind::MOD, fixtures::modModule("STARTREKKER", "FLT8"), "STARTREKKER"},
+        {Kind::S3M, fixtures::s3mModule(), "S3M FIXTURE"},
+        {Kind::F669, fixtures::module669(), "DEMO 669 SONG"},
+        {Kind::XM, fixtures::xmModule(), "XM FIXTURE"},
+        {Kind::IT, fixtures::itModule(), "IT FIXTURE"},
+        {Kind::IT, fixtures::itModule("PACKED", true), "PACKED"},
+    };
+}
+
+formats::Examination examine(Kind kind, std::string_view bytes, std::uint64_t start) {
+    const formats::MemorySource source(bytes);
+    return formats::formatOf(kind).examine(source, start);
+}
+
+std::string describe(const formats::Examination& e) {
+    return std::string(formats::verdictName(e.verdict)) + " " + std::to_string(e.length) + " (" +
+           e.reason + ") \"" + e.title + "\"";
+}
+
+TEST(Formats, RegistryListsEveryKindInOrderWithItsSignatures) {
+    const auto all = formats::allFormats();
+    ASSERT_EQ(all.size(), 11u);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(all[i].kind), i);
+        EXPECT_EQ(&formats::formatOf(all[i].kind), &all[i]);
+        EXPECT_FALSE(all[i].signatures.empty()) << all[i].name;
+        EXPECT_NE(all[i].examine, nullptr) << all[i].name;
+    }
+    EXPECT_EQ(formats::formatOf(Kind::F669).name, "669");
+    EXPECT_EQ(formats::formatOf(Kind::XM).ext, "xm");
+    EXPECT_EQ(formats::verdictName(Verdict::Truncated), "truncated");
+}
+
+TEST(Formats, EachBuiltModuleCarriesOneOfItsSignaturesWhereTheRegistrySays) {
+    for (const Case& c : builtModules()) {
+        const auto sigs = formats::formatOf(c.kind).signatures;
+        const bool found = std::any_of(sigs.begin(), sigs.end(), [&](const formats::Signature& s) {
+            return c.module.compare(static_cast<std::size_t>(s.headerOffset), s.bytes.size(),
+                                    s.bytes) == 0;
+        });
+        EXPECT_TRUE(found) << c.title;
+    }
+}
+
+TEST(Formats, ModuleInsideJunkEndsExactlyWhereItEnds) {
+    for (const Case& c : builtModules()) {
+        for (const std::size_t before : {0u, 1u, 777u, 70001u}) {
+            const std::string input =
+                fixtures::filler(before, 3) + c.module + fixtures::filler(999, 4);
+            const auto e = examine(c.kind, input, before);
+            EXPECT_EQ(e.verdict, Verdict::Exact)
+                << c.title << " at " << before << ": " << describe(e);
+            EXPECT_EQ(e.length, c.module.size()) << c.title << " at " << before;
+            EXPECT_EQ(e.title, c.title);
+            EXPECT_TRUE(e.reason.empty()) << e.reason;
+        }
+        // Alone in its file, too.
+        const auto alone = examine(c.kind, c.module, 0);
+        EXPECT_EQ(alone.verdict, Verdict::Exact) << c.title << ": " << describe(alone);
+        EXPECT_EQ(alone.length, c.module.size());
+    }
+}
+
+TEST(Formats, ModuleCutShortAtTheEndOfTheInputIsTruncatedByTheMissingBytes) {
+    for (const Case& c : builtModules()) {
+        for (const std::size_t missing : {1u, 500u}) {
+            // Cut inside its first block, a compressed sample's later block sizes are lost.
+            if (c.title == "PACKED" && missing > 40) continue;
+            const std::string input =
+                fixtures::filler(321, 5) + c.module.substr(0, c.module.size() - missing);
+            const auto e = examine(c.kind, input, 321);
+            EXPECT_EQ(e.verdict, Verdict::Truncated) << c.title << ": " << describe(e);
+            EXPECT_EQ(e.length, c.module.size()) << c.title;
+            EXPECT_EQ(e.reason,
+                      "ends " + std::to_string(missing) + " bytes past the end of the input")
+                << c.title;
+            EXPECT_EQ(e.title, c.title);
+        }
+    }
+}
+
+TEST(Formats, CompressedSampleCutBeforeItsLastBlockCountsTheBlocksItCannotSee) {
+    const std::string m = fixtures::itModule("PACKED", true);
+    // Cut inside the first block: the second block's length word is past the end.
+    const auto e = examine(Kind::IT, m.substr(0, m.size() - 100), 0);
+    EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
+    EXPECT_EQ(e.length, m.size() - 40);
+}
+
+TEST(Formats, TitlesLoseTheirPaddingButKeepInnerBlanks) {
+    EXPECT_EQ(examine(Kind::MOD, fixtures::modModule("  two  words  "), 0).title, "  two  words");
+    EXPECT_EQ(examine(Kind::IT, fixtures::itModule("nul padded"), 0).title, "nul padded");
+    EXPECT_EQ(examine(Kind::S3M, fixtures::s3mModule(""), 0).title, "");
+}
+
+// A change to a built module and the reason it must give.
+struct Bad {
+    Kind kind;
+    std::function<std::string()> build;
+    std::string reason;
+};
+
+std::string patched(std::string module, std::size_t at, std::string_view bytes) {
+    module.replace(at, bytes.size(), bytes);
+    return module;
+}
+
+std::string le16(unsigned v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string le32(std::uint32_t v) {
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+
+TEST(Formats, HeadersThatMakeNoSenseAreImplausibleWithAReason) {
+    const std::vector<Bad> cases{
+        {Kind::MOD, [] { return patched(fixtures::modModule(), 20 + 25, "\x41"); },
+         "sample 1 volume 65 > 64"},
+        {Kind::MOD, [] { return patched(fixtures::modModule(), 20 + 30 + 24, "\x10"); },
+         "sample 2 finetune 16 > 15"},
+        {Kind::MOD, [] { return patched(fixtures::modModule(), 950, std::string(1, '\0')); },
+         "song length 0 not in 1-128"},
+        {Kind::MOD, [] { return patched(fixtures::modModule(), 950, "\x81"); },
+         "song length 129 not in 1-128"},
+        {Kind::MOD, [] { return patched(fixtures::modModule(), 952, "\x91"); },
+         "order 0x91 >= 128"},
+        {Kind::MOD, [] { return patched(fixtures::modModule(), 1080, "XXXX"); },
+         "unknown tag \"XXXX\""},
+        {Kind::S3M, [] { return patched(fixtures::s3mModule(), 29, "\x11"); }, "type 0x11 != 0x10"},
+        {Kind::S3M, [] { return patched(fixtures::s3mModule(), 34, le16(257)); },
+         "instrument count 257 > 256"},
+        {Kind::S3M, [] { return patched(fixtures::s3mModule(), 98, le16(1)); },
+         "instrument 1 at 16 inside the header"},
+        {Kind::F669, [] { return patched(fixtures::module669(), 110, "\xD4"); },
+         "sample count 212 > 64"},
+        {Kind::F669, [] { return patched(fixtures::module669(), 111, std::string(1, '\0')); },
+         "no patterns"},
+        {Kind::F669, [] { return patched(fixtures::module669(), 113 + 1, "\x91"); },
+         "order 0x91 >= pattern count 3"},
+        {Kind::F669, [] { return patched(fixtures::module669(), 113, "\xFF"); },
+         "empty order list"},
+        {Kind::F669, [] { return patched(fixtures::module669(), 241 + 2, "\x10"); },
+         "pattern 2 tempo 16 > 15"},
+        {Kind::F669, [] { return patched(fixtures::module669(), 369, "\x40"); },
+         "pattern 0 break row 64 > 63"},
+        {Kind::F669, [] { return patched(fixtures::module669(), 10, std::string(20, '\x01')); },
+         "song message is not text"},
+        {Kind::XM, [] { return patched(fixtures::xmModule(), 58, le16(0x0105)); },
+         "version 0x0105 not in 0x0102-0x0104"},
+        {Kind::XM, [] { return patched(fixtures::xmModule(), 68, le16(0)); },
+         "channel count 0 not in 1-128"},
+        {Kind::XM, [] { return patched(fixtures::xmModule(), 336 + 5, le16(0)); },
+         "pattern 0 rows 0 not in 1-256"},
+        {Kind::IT, [] { return patched(fixtures::itModule(), 36, le16(4001)); },
+         "sample count 4001 > 4000"},
+        {Kind::IT, [] { return patched(fixtures::itModule(), 194, le32(100)); },
+         "sample 1 at 100 inside the header"},
+        {Kind::IT, [] { return patched(fixtures::itModule(), 202, "IMPX"); },
+         "sample 1 has no \"IMPS\""},
+    };
+    for (const Bad& c : cases) {
+        const std::string module = c.build();
+        const std::string input = fixtures::filler(100, 9) + module + fixtures::filler(100, 10);
+        const auto e = examine(c.kind, input, 100);
+        EXPECT_EQ(e.verdict, Verdict::Implausible) << c.reason << ": " << describe(e);
+        EXPECT_EQ(e.reason, c.reason);
+    }
+}
+
+TEST(Formats, SumsBeyondThirtyTwoBitsStaySixtyFourBit) {
+    // 64 samples of 0xFFFFFFFF bytes each.
+    std::string m = fixtures::module669();
+    m = patched(m, 110, "\x40");
+    std::string samples;
+    for (int i = 0; i < 64; ++i)
+        samples += std::string(13, 'S') + le32(0xFFFFFFFF) + le32(0) + le32(0);
+    m = m.substr(0, 497) + samples + std::string(3 * 1536, '\xFF');
+    const auto e = examine(Kind::F669, m, 0);
+    EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
+    EXPECT_EQ(e.length, 497u + 64u * 25u + 3u * 1536u + 64u * 0xFFFFFFFFull);
+
+    // An S3M sample of 0xFFFFFFFF 16-bit stereo frames at the last paragraph pointer.
+    std::string s = fixtures::s3mModule();
+    s = patched(s, 112 + 13, std::string(1, '\xFF'));
+    s = patched(s, 112 + 14, le16(0xFFFF) + le32(0xFFFFFFFF));
+    s = patched(s, 112 + 31, "\x06");
+    const auto big = examine(Kind::S3M, s, 0);
+    EXPECT_EQ(big.verdict, Verdict::Truncated) << describe(big);
+    EXPECT_EQ(big.length, 0xFFFFFFull * 16 + 0xFFFFFFFFull * 4);
+}
+
+TEST(Formats, AnyExaminerOnEmptyOrTinyInputGivesAVerdict) {
+    for (const formats::Format& f : formats::allFormats()) {
+        const auto empty = examine(f.kind, "", 0);
+        EXPECT_NE(empty.verdict, Verdict::Exact) << f.name;
+        for (const formats::Signature& sig : f.signatures) {
+            // The signature in the input's last bytes, the module's start where it says.
+            const std::string input = fixtures::filler(2000, 11) + std::string(sig.bytes);
+            const std::uint64_t start = 2000 - static_cast<std::uint64_t>(sig.headerOffset);
+            const auto e = examine(f.kind, input, start);
+            EXPECT_NE(e.verdict, Verdict::Exact) << f.name << " " << sig.bytes;
+            // A start far past the end, too.
+            const auto past = examine(f.kind, input, ~std::uint64_t{0} - 10);
+            EXPECT_NE(past.verdict, Verdict::Exact) << f.name;
+        }
+    }
+}
+
+TEST(Formats, MaximalCountsEndInAVerdict) {
+    const std::string ff(4096, '\xFF');
+    std::vector<std::pair<Kind, std::string>> cases{
+        {Kind::MOD, patched(patched(fixtures::modModule(), 952, std::string(128, '\x7F')), 0,
+                            ff.substr(0, 20))},
+        {Kind::S3M,
+         patched(patched(fixtures::s3mModule(), 32, le16(256) + le16(256) + le16(256)), 96, ff)},
+        {Kind::XM, patched(patched(fixtures::xmModule(), 64,
+                                   le16(256) + le16(0) + le16(128) + le16(256) + le16(255)),
+                           336, ff)},
+        {Kind::IT, patched(patched(fixtures::itModule(), 32,
+                                   le16(1024) + le16(256) + le16(4000) + le16(4000)),
+                           192, ff)},
+    };
+    for (const auto& [kind, module] : cases) {
+        const auto e = examine(kind, module, 0);
+        EXPECT_NE(e.verdict, Verdict::Exact) << formats::formatOf(kind).name << ": " << describe(e);
+    }
+}
+
+}  // namespace
