@@ -127,7 +127,7 @@ TEST(Extract669, NegativeLengthFailsTheCopyAndWritesNothing) {
         .answer(Answer::Ignore, "Illegal function call");
     extract(host, p);
     EXPECT_EQ(readFile(dir.file("neg.669")), "");
-    EXPECT_EQ(host.status, "Done");
+    EXPECT_EQ(host.status, "Done (with errors)");
 }
 
 }  // namespace

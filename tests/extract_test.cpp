@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "scan/scan.hpp"
+#include "support/faults.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/scripted_host.hpp"
 #include "support/temp_dir.hpp"
@@ -149,13 +150,13 @@ TEST(Extract, MissingDirectoryAndFullDiskShowTheirMessages) {
         scanAndExtract(host, p);
     }
     {
-        std::filesystem::create_symlink("/dev/full", dir.file("full.s3m"));
+        testing_support::FileSizeLimit limit(100);
         ScriptedHost host;
         host.type(dir.file("full.s3m"))
             .answer(Answer::Retry, "Disk full")
             .answer(Answer::Ignore, "Disk full");
         scanAndExtract(host, p);
-        EXPECT_EQ(host.status, "Done");
+        EXPECT_EQ(host.status, "Done (with errors)");
     }
 }
 

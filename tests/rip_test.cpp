@@ -11,6 +11,7 @@
 
 #include "os/channels.hpp"
 #include "rip/custom_rip.hpp"
+#include "support/faults.hpp"
 #include "support/scripted_host.hpp"
 #include "support/temp_dir.hpp"
 
@@ -191,6 +192,24 @@ TEST(CmdExtract, IgnoringAMissingSourceGoesOnStepByStep) {
     rip::cmdExtract(host, channels, dir.file("out.bin"), "0", "9", dir.file("GONE.BIN"));
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(readFile(dir.file("out.bin")), std::string(10, '\0'));
+    EXPECT_EQ(host.status, "Done extracting 10 bytes (with errors)");
+}
+
+// The disk fills up in the second of seven blocks: one prompt for the copy, and the label says
+// the output is not whole.
+TEST(CmdExtract, AFullDiskIsAskedOnceAndTheStatusSaysSo) {
+    TempDir dir;
+    const std::string sourcePath = dir.write("SOURCE.BIN", patternBytes(200000));
+    const std::string outPath = dir.file("out.bin");
+    testing_support::FileSizeLimit limit(40000);
+    ScriptedHost host;
+    host.answer(Answer::Ignore, "Disk full");
+    os::Channels channels;
+    rip::cmdExtract(host, channels, outPath, "0", "199999", sourcePath);
+    EXPECT_TRUE(host.scriptDone());
+    EXPECT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.status, "Done extracting 200000 bytes (with errors)");
+    EXPECT_EQ(readFile(outPath), patternBytes(40000));
 }
 
 TEST(CmdExtract, ReadOnlyOutputAsksAndIsKept) {

@@ -4,13 +4,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string>
+#include <utility>
 
 namespace core {
 namespace {
 
+using os::Channel;
+
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
+
+// One direction of the copy, reads or writes: remembers the failure the user ignored last, so
+// that the same failure on a later block is not asked about again.
+class CopySide {
+  public:
+    explicit CopySide(Steps& step) : step_(step) {}
+
+    template <typename Fn>
+    bool run(Fn&& fn) {
+        if (step_.passingOver(ignored_, std::forward<Fn>(fn))) return true;
+        ignored_ = step_.lastIgnored();
+        return false;
+    }
+
+  private:
+    Steps& step_;
+    std::string ignored_;
+};
+
+// Where a channel stands, or 0 when it is not open (its reads or writes then fail as such).
+std::int64_t startOf(const os::Channels& channels, Channel ch) {
+    return channels.isOpen(ch) ? channels.position(ch) : 0;
+}
 
 }  // namespace
 
@@ -24,15 +52,33 @@ void copyBlocks(Steps& step, os::Channels& channels, std::int64_t count) {
         if (!buffer) throw std::bad_alloc();
     });
     if (!buffer) return;
-    channels.reserve(os::Channel::Output, count);
-    for (std::int64_t remaining = count; remaining > 0;) {
-        const auto block = static_cast<std::size_t>(std::min(remaining, kBlockSize));
+
+    const std::int64_t from = startOf(channels, Channel::Input);
+    const std::int64_t to = startOf(channels, Channel::Output);
+    CopySide reads(step);
+    CopySide writes(step);
+    for (std::int64_t done = 0; done < count;) {
+        const auto block = static_cast<std::size_t>(std::min(count - done, kBlockSize));
         const std::span<char> bytes(buffer.get(), block);
-        if (!step([&] { channels.read(os::Channel::Input, bytes); }))
-            std::fill(bytes.begin(), bytes.end(), '\0');
-        step([&] { channels.write(os::Channel::Output, bytes); });
-        remaining -= static_cast<std::int64_t>(block);
+        const bool read = reads.run([&] {
+            channels.seek(Channel::Input, from + done);
+            channels.read(Channel::Input, bytes);
+        });
+        if (!read) std::fill(bytes.begin(), bytes.end(), '\0');
+        writes.run([&] {
+            channels.seek(Channel::Output, to + done);
+            channels.write(Channel::Output, bytes);
+        });
+        done += static_cast<std::int64_t>(block);
     }
+    const std::int64_t copied = std::max<std::int64_t>(count, 0);
+    if (channels.isOpen(Channel::Input)) channels.seek(Channel::Input, from + copied);
+    if (channels.isOpen(Channel::Output)) channels.seek(Channel::Output, to + copied);
+}
+
+std::string copyStatus(const Steps& step, int ignoredBefore, std::string text) {
+    if (step.ignoredCount() > ignoredBefore) text += " (with errors)";
+    return text;
 }
 
 }  // namespace core

@@ -1,7 +1,6 @@
 #include "os/channels.hpp"
 
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,12 +166,6 @@ void Channels::write(Channel ch, std::span<const char> bytes) {
         done += static_cast<std::size_t>(n);
     }
     slot(ch).pos += static_cast<std::int64_t>(bytes.size());
-}
-
-void Channels::reserve(Channel ch, std::int64_t bytes) const {
-    const Slot& s = slot(ch);
-    if (s.mode != Mode::Binary || ch != Channel::Output || bytes <= 0) return;
-    ::fallocate(s.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(s.pos), static_cast<off_t>(bytes));
 }
 
 int Channels::descriptor(Channel ch) const {

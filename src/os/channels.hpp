@@ -48,10 +48,6 @@ class Channels {
     std::string readRest(Channel ch);
 
     void write(Channel ch, std::span<const char> bytes);
-    // Asks the file system for room for `bytes` more from the current position without
-    // changing the file's size: a hint that spares an allocation per block on large copies.
-    // The writes report any real shortage, so it never fails.
-    void reserve(Channel ch, std::int64_t bytes) const;
 
     // The descriptor of an open channel, for bulk readers that use pread themselves.
     [[nodiscard]] int descriptor(Channel ch) const;

@@ -59,7 +59,10 @@ After cmdExtract(core::Host& host, os::Channels& channels, const std::string& ou
     });
     core::copyBlocks(step, channels, count);
 
-    step([&] { host.setStatusText("Done extracting" + core::numberText(count) + " bytes"); });
+    step([&] {
+        host.setStatusText(
+            core::copyStatus(step, 0, "Done extracting" + core::numberText(count) + " bytes"));
+    });
     channels.closeAll();
     return After::Hide;
 }

@@ -65,6 +65,7 @@ class Extraction {
 void Extraction::entry(const FoundModule& module, std::int64_t number) {
     const std::string& kind = module.kind;
     const std::string n = std::to_string(number);
+    const int ignoredBefore = step_.ignoredCount();
     std::int64_t copyLength = 0;
     if (kind == "669") {
         step_([&] { channels_.seek(Channel::Input, module.start); });
@@ -87,7 +88,7 @@ void Extraction::entry(const FoundModule& module, std::int64_t number) {
     if (copyLength == 0)
         step_([&] { copyLength = channels_.length(Channel::Input) - module.start; });
     copy(copyLength);
-    step_([&] { host_.setStatusText("Done"); });
+    step_([&] { host_.setStatusText(core::copyStatus(step_, ignoredBefore, "Done")); });
     step_([&] { channels_.close(Channel::Output); });
 }
 
