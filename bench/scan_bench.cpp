@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         scanTime = std::min(scanTime,
                             seconds([&] { scan::ScanPass(host, channels, path, found, config); }));
     }
-    const double extractTime = seconds([&] { scan::ExtractModules(host, channels, found); });
+    const double extractTime = seconds([&] { scan::ExtractModules(host, channels, path, found); });
     for (const std::string& h : host.hits) std::printf("%s\n", h.c_str());
 
     if (compare) {

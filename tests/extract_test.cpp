@@ -1,4 +1,6 @@
 // The extraction phase of the Scan command, driven through ScanAndExtract with a scripted host.
+#include "scan/extract.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -135,6 +137,26 @@ TEST(Extract, OutputNamingTheInputFailsAndKeepsIt) {
         .answer(Answer::Ignore, "File already open")
         .answer(Answer::Ignore, "Bad file name or number");
     scanAndExtract(host, p);
+    EXPECT_EQ(readFile(p), module);
+}
+
+// Even with the scanned file not open, a name that leads to it (here through a hard link) is
+// refused before anything is emptied.
+TEST(Extract, OutputNamingTheSourceIsRefusedWhenTheSourceIsNotOpen) {
+    TempDir dir;
+    const std::string module = fixtures::modModule();
+    const std::string p = dir.write("in.mod", module);
+    std::filesystem::create_hard_link(p, dir.file("same.mod"));
+    ScriptedHost host;
+    for (int i = 0; i < 3; ++i)
+        host.answer(Answer::Ignore, "Bad file name or number");  // the title: seek, read, seek
+    host.type(dir.file("same.mod"))
+        .answer(Answer::Ignore, "File already open")
+        .answer(Answer::Ignore, "File already open")
+        .answer(Answer::Ignore, "Bad file name or number");  // the length of the copy
+    os::Channels ch;
+    scan::ExtractModules(host, ch, p, {scan::FoundModule{"MOD", 0}});
+    EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(readFile(p), module);
 }
 

@@ -166,8 +166,10 @@ TEST(CmdExtract, FailuresShowTheErrorPromptAndKeepTheSource) {
         {sourcePath, {"File already open", "Bad file name or number"}},
         {dir.file("./SOURCE.BIN"), {"File already open", "Bad file name or number"}},
         {dir.file("missing/out.bin"), {"Path not found", "Bad file name or number"}},
-        {"/dev/full", {"Disk full"}},
+        {"/dev/full", {"Path/File access error", "Bad file name or number"}},
+        {dir.file("pipe.bin"), {"Path/File access error", "Bad file name or number"}},
     };
+    ASSERT_EQ(::mkfifo(dir.file("pipe.bin").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         ScriptedHost host;
@@ -192,6 +194,28 @@ TEST(CmdExtract, IgnoringAMissingSourceGoesOnStepByStep) {
     rip::cmdExtract(host, channels, dir.file("out.bin"), "0", "9", dir.file("GONE.BIN"));
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(readFile(dir.file("out.bin")), std::string(10, '\0'));
+    EXPECT_EQ(host.status, "Done extracting 10 bytes (with errors)");
+}
+
+// The source cannot be opened (no descriptor is free) and the user ignores that: the output,
+// named as the source, is still refused by the file's identity and the source keeps its bytes.
+TEST(CmdExtract, AnOutputNamingASourceThatFailedToOpenIsRefused) {
+    TempDir dir;
+    const std::string source = patternBytes(5000);
+    const std::string sourcePath = dir.write("SOURCE.BIN", source);
+    testing_support::ActingHost host;
+    testing_support::OpenFileLimit limit;
+    host.beforeAnswer = [&](std::string_view) { limit.lift(); };
+    host.answer(Answer::Ignore, "Too many files")
+        .answer(Answer::Ignore, "Bad file name or number")   // length
+        .answer(Answer::Ignore, "Bad file name or number")   // seek
+        .answer(Answer::Ignore, "File already open")         // the output
+        .answer(Answer::Ignore, "Bad file name or number")   // the reads, asked once
+        .answer(Answer::Ignore, "Bad file name or number");  // the writes, asked once
+    os::Channels channels;
+    rip::cmdExtract(host, channels, sourcePath, "0", "9", sourcePath);
+    EXPECT_TRUE(host.scriptDone());
+    EXPECT_EQ(readFile(sourcePath), source);
     EXPECT_EQ(host.status, "Done extracting 10 bytes (with errors)");
 }
 

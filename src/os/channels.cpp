@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,12 @@ namespace {
 
 int channelIndex(Channel ch) {
     return ch == Channel::Input ? 0 : 1;
+}
+
+// What an output may be: a regular file, or the null device that swallows everything. Opening a
+// FIFO would wait for a reader; other devices and sockets are no place for a copy.
+bool writableKind(const struct stat& st) {
+    return S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
 }
 
 }  // namespace
@@ -47,6 +54,8 @@ void Channels::open(Channel ch, const std::string& path, Mode mode) {
     if (exists && other.mode != Mode::Closed && st.st_dev == other.dev && st.st_ino == other.ino)
         throw Error(msg::kFileAlreadyOpen);
     if (exists && S_ISDIR(st.st_mode)) throw Error(msg::kPathFileAccess);
+    const bool output = ch == Channel::Output && mode != Mode::Input;
+    if (output && exists && !writableKind(st)) throw Error(msg::kPathFileAccess);
 
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -62,12 +71,18 @@ void Channels::open(Channel ch, const std::string& path, Mode mode) {
         case Mode::Closed:
             break;
     }
-    const int fd = ::open(path.c_str(), flags, 0666);
+    // An output opens without blocking, in case a FIFO took the name since the check above.
+    const int fd = ::open(path.c_str(), flags | (output ? O_NONBLOCK : 0), 0666);
     if (fd < 0) throwErrno(errno, path);
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
         throwErrno(err, path);
+    }
+    if (output &&
+        (!writableKind(st) || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+        ::close(fd);
+        throw Error(msg::kPathFileAccess);
     }
     s = Slot{fd, mode, 0, st.st_dev, st.st_ino};
     if (ch == Channel::Input) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -116,6 +131,13 @@ void Channels::seek(Channel ch, std::int64_t offset) {
     openSlot(ch);
     if (offset < 0) throw Error(msg::kIllegalFunctionCall);
     slot(ch).pos = offset;
+}
+
+void refuseSameFile(const std::string& output, const std::string& source) {
+    struct stat out {};
+    struct stat src {};
+    if (::stat(output.c_str(), &out) != 0 || ::stat(source.c_str(), &src) != 0) return;
+    if (out.st_dev == src.st_dev && out.st_ino == src.st_ino) throw Error(msg::kFileAlreadyOpen);
 }
 
 void readAt(int fd, std::int64_t offset, std::span<char> into) {

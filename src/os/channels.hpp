@@ -9,6 +9,8 @@
 //    fails.
 //  - opening a file that is already open on the other channel fails with "File already open",
 //    before anything is created or emptied, so an output name can never destroy the input file.
+//  - the output channel takes regular files and the null device only: a FIFO, socket or other
+//    device fails with "Path/File access error" before anything can block on it.
 #pragma once
 
 #include <sys/types.h>
@@ -69,6 +71,11 @@ class Channels {
 
     Slot slots_[2];
 };
+
+// Fails with "File already open" when `output` names the file `source` names (the same device
+// and inode, through any link), whether or not that file could be opened. Checked before an
+// output is created, so a source that failed to open is not emptied either.
+void refuseSameFile(const std::string& output, const std::string& source);
 
 // Reads `into.size()` bytes at `offset` from `fd`, zero-filling what lies past the end.
 void readAt(int fd, std::int64_t offset, std::span<char> into);

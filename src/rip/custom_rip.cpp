@@ -53,6 +53,7 @@ After cmdExtract(core::Host& host, os::Channels& channels, const std::string& ou
     step([&] { channels.seek(Channel::Input, *start - 1); });
     const std::int64_t count = *end - *start + 1;
     step([&] {
+        os::refuseSameFile(outputName, sourcePath);
         channels.openOutput(Channel::Output, outputName);
         channels.close(Channel::Output);
         channels.openBinary(Channel::Output, outputName);

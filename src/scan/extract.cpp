@@ -48,8 +48,8 @@ std::string trimBlanks(const std::string& s) {
 
 class Extraction {
   public:
-    Extraction(core::Host& host, os::Channels& channels)
-        : host_(host), channels_(channels), step_(host) {}
+    Extraction(core::Host& host, os::Channels& channels, const std::string& sourcePath)
+        : host_(host), channels_(channels), sourcePath_(sourcePath), step_(host) {}
 
     void entry(const FoundModule& module, std::int64_t number);
 
@@ -59,6 +59,7 @@ class Extraction {
 
     core::Host& host_;
     os::Channels& channels_;
+    const std::string& sourcePath_;
     core::Steps step_;
 };
 
@@ -82,9 +83,16 @@ void Extraction::entry(const FoundModule& module, std::int64_t number) {
 
     step_([&] { host_.setStatusText("Extracting " + kind + " #" + n + "..."); });
     // Opening for output creates or empties the file; binary access then writes it.
-    step_([&] { channels_.openOutput(Channel::Output, name); });
+    // The scanned file itself is refused by its identity, whether or not it is open.
+    step_([&] {
+        os::refuseSameFile(name, sourcePath_);
+        channels_.openOutput(Channel::Output, name);
+    });
     step_([&] { channels_.close(Channel::Output); });
-    step_([&] { channels_.openBinary(Channel::Output, name); });
+    step_([&] {
+        os::refuseSameFile(name, sourcePath_);
+        channels_.openBinary(Channel::Output, name);
+    });
     if (copyLength == 0)
         step_([&] { copyLength = channels_.length(Channel::Input) - module.start; });
     copy(copyLength);
@@ -114,9 +122,9 @@ void Extraction::copy(std::int64_t length) {
 
 }  // namespace
 
-void ExtractModules(core::Host& host, os::Channels& channels,
+void ExtractModules(core::Host& host, os::Channels& channels, const std::string& sourcePath,
                     const std::vector<FoundModule>& found) {
-    Extraction extraction(host, channels);
+    Extraction extraction(host, channels, sourcePath);
     for (std::size_t i = 0; i < found.size(); ++i)
         extraction.entry(found[i], static_cast<std::int64_t>(i) + 1);
     core::Steps step(host);

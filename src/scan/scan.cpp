@@ -7,7 +7,7 @@ namespace scan {
 
 void ScanAndExtract(core::Host& host, os::Channels& channels, const std::string& path,
                     std::vector<FoundModule>& found) {
-    if (ScanPass(host, channels, path, found)) ExtractModules(host, channels, found);
+    if (ScanPass(host, channels, path, found)) ExtractModules(host, channels, path, found);
 }
 
 }  // namespace scan
