@@ -47,7 +47,8 @@ TEST(ScanMatcher, BothPathsAgreeWithAPlainSearch) {
         std::string buffer =
             chunk + "MAS_UTrack_V" + std::string(scan::ChunkMatcher::kPadding, 'M');
         const scan::SignatureMask enabled = masks[round % std::size(masks)];
-        for (auto path : {scan::MatcherPath::Best, scan::MatcherPath::Portable}) {
+        for (auto path :
+             {scan::MatcherPath::Best, scan::MatcherPath::Avx2, scan::MatcherPath::Portable}) {
             const scan::ChunkMatcher matcher(enabled, path);
             expectSame(matcher.find(buffer.data(), length), plainSearch(chunk, enabled),
                        "round " + std::to_string(round));
@@ -59,7 +60,8 @@ TEST(ScanMatcher, SignatureThatEndsExactlyAtTheChunkEndCounts) {
     for (const auto& sig : scan::kSignatures) {
         std::string chunk = std::string(40, '.') + std::string(sig.bytes);
         const std::string buffer = chunk + std::string(scan::ChunkMatcher::kPadding, '\0');
-        for (auto path : {scan::MatcherPath::Best, scan::MatcherPath::Portable}) {
+        for (auto path :
+             {scan::MatcherPath::Best, scan::MatcherPath::Avx2, scan::MatcherPath::Portable}) {
             const scan::ChunkMatcher matcher(0xFFFF, path);
             expectSame(matcher.find(buffer.data(), chunk.size()), plainSearch(chunk, 0xFFFF),
                        std::string(sig.bytes));

@@ -1,65 +1,37 @@
 #include "scan/chunk_matcher.hpp"
 
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace scan {
 namespace {
-
-// Filter buckets of the SIMD path, chosen so that few byte pairs besides the signatures' own
-// pass the nibble test: signatures that share a first byte or a second byte share a bucket.
-// Which bucket a signature is in affects speed only; every candidate is verified in full.
-constexpr std::array<std::uint8_t, kSignatureCount> kBucket{
-    0,  // M.K.
-    1,  // FLT4
-    0,  // M!K!
-    2,  // 6CHN
-    2,  // 8CHN
-    1,  // FLT8
-    3,  // SCRM
-    4,  // !Scream!
-    5,  // BMOD2STM
-    6,  // if
-    6,  // "if  "
-    7,  // MTM
-    1,  // FAR 0xFE
-    7,  // MAS_UTrack_V
-    5,  // AMF
-    4,  // PSM 0xFE
-};
 
 unsigned pairIndex(const char* p) {
     return static_cast<unsigned char>(p[0]) |
            (static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8);
 }
 
+std::vector<std::string_view> enabledBytes(SignatureMask enabled) {
+    std::vector<std::string_view> bytes;
+    for (std::size_t i = 0; i < kSignatureCount; ++i)
+        if (enabled & (SignatureMask{1} << i)) bytes.push_back(kSignatures[i].bytes);
+    return bytes;
+}
+
 }  // namespace
 
 ChunkMatcher::ChunkMatcher(SignatureMask enabled, MatcherPath path)
-    : byPair_(std::make_unique<std::uint16_t[]>(65536)), enabled_(enabled) {
+    : filter_(enabledBytes(enabled), path),
+      enabled_(enabled),
+      byPair_(std::make_unique<std::uint16_t[]>(65536)) {
     static_assert(kSignatureCount <= 16, "signature masks per byte pair are 16 bits wide");
+    std::size_t literal = 0;  // the signature's place among the filter's literals
     for (std::size_t i = 0; i < kSignatureCount; ++i) {
         if (!(enabled & (SignatureMask{1} << i))) continue;
-        const std::string_view sig = kSignatures[i].bytes;
-        byPair_[pairIndex(sig.data())] |= static_cast<std::uint16_t>(1u << i);
-        firstByte_[static_cast<unsigned char>(sig[0])] = 1;
-        const auto b0 = static_cast<unsigned char>(sig[0]);
-        const auto b1 = static_cast<unsigned char>(sig[1]);
-        const auto bit = static_cast<std::uint8_t>(1u << kBucket[i]);
-        // Both 128-bit lanes of the AVX2 shuffles see the same table.
-        for (std::size_t lane : {0u, 16u}) {
-            tables_.lo0[lane + (b0 & 15)] |= bit;
-            tables_.hi0[lane + (b0 >> 4)] |= bit;
-            tables_.lo1[lane + (b1 & 15)] |= bit;
-            tables_.hi1[lane + (b1 >> 4)] |= bit;
-        }
-        bucketOf_[i] = kBucket[i];
+        byPair_[pairIndex(kSignatures[i].bytes.data())] |= static_cast<std::uint16_t>(1u << i);
+        bucketOf_[i] = static_cast<std::uint8_t>(filter_.bucketOf(literal++));
     }
-    avx2_ = path == MatcherPath::Best && __builtin_cpu_supports("avx2");
-}
-
-ChunkHits ChunkMatcher::find(const char* data, std::size_t length) const {
-    if (enabled_ == 0 || length < 2) return {};
-    return avx2_ ? findAvx2(data, length) : findPortable(data, length);
 }
 
 SignatureMask ChunkMatcher::verify(const char* data, std::size_t length, std::size_t pos,
@@ -85,22 +57,25 @@ unsigned ChunkMatcher::bucketsOf(SignatureMask signatures) const {
     return buckets;
 }
 
-ChunkHits ChunkMatcher::findPortable(const char* data, std::size_t length) const {
+ChunkHits ChunkMatcher::find(const char* data, std::size_t length) const {
     ChunkHits hits;
+    if (enabled_ == 0 || length < 2) return hits;
     SignatureMask wanted = enabled_;
-    const std::uint16_t* byPair = byPair_.get();
-    const std::uint8_t* first = firstByte_.data();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    for (std::size_t base = 0; base + 1 < length; base += 8) {
-        // Eight positions at a time on the first byte alone, then the byte pair.
-        if (!(first[bytes[base]] | first[bytes[base + 1]] | first[bytes[base + 2]] |
-              first[bytes[base + 3]] | first[bytes[base + 4]] | first[bytes[base + 5]] |
-              first[bytes[base + 6]] | first[bytes[base + 7]]))
-            continue;
-        for (std::size_t pos = base; pos < base + 8 && pos + 1 < length; ++pos) {
-            if (!(byPair[pairIndex(data + pos)] & wanted)) continue;
-            wanted = verify(data, length, pos, wanted, hits);
+    unsigned active = bucketsOf(wanted);
+    const std::size_t last = length - 1;  // a signature needs at least two bytes
+
+    std::uint64_t bits = 0;
+    for (std::size_t base = filter_.nextGroup(data, 0, last, active, bits); base < last;
+         base = filter_.nextGroup(data, base + 64, last, active, bits)) {
+        // Candidate positions of the group, lowest first.
+        for (; bits; bits &= bits - 1) {
+            const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (pos >= last) return hits;
+            const SignatureMask still = verify(data, length, pos, wanted, hits);
+            if (still == wanted) continue;
+            wanted = still;
             if (wanted == 0) return hits;
+            active = bucketsOf(wanted);
         }
     }
     return hits;

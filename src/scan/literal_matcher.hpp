@@ -1,0 +1,83 @@
+// Finds every occurrence of a set of literals in a buffer.
+//
+// The same pair filter as the chunk matcher's marks candidate positions; each candidate is
+// compared in full with the literals that begin with its byte pair. A search over a stream cut
+// into buffers finds an occurrence across a cut only when the buffers overlap by longest() - 1
+// bytes (an occurrence that ends in the overlap is then reported by the later buffer only if
+// the earlier one stops before it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan/pair_filter.hpp"
+
+namespace scan {
+
+class LiteralMatcher {
+  public:
+    // Readable bytes needed after `length` in a buffer handed to forEach.
+    static constexpr std::size_t kPadding = PairFilter::kPadding;
+
+    // Every literal holds at least two bytes (std::invalid_argument otherwise). The same
+    // literal given twice is reported under both indexes.
+    explicit LiteralMatcher(std::vector<std::string> literals,
+                            MatcherPath path = MatcherPath::Best);
+
+    // Calls onHit(pos, literalIndex) for every occurrence that lies wholly inside
+    // data[0, length), by increasing pos, then increasing index. `data` holds `length` bytes
+    // followed by kPadding readable bytes.
+    template <class F>
+    void forEach(const char* data, std::size_t length, F&& onHit) const;
+
+    // The length of the longest literal.
+    [[nodiscard]] std::size_t longest() const { return longest_; }
+    [[nodiscard]] FilterPath path() const { return filter_.path(); }
+
+  private:
+    static unsigned pairIndex(const char* p) {
+        return static_cast<unsigned char>(p[0]) |
+               (static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8);
+    }
+    static std::vector<std::string_view> views(const std::vector<std::string>& literals);
+
+    PairFilter filter_;  // first: its tables are 64-byte aligned
+    std::vector<std::string> literals_;
+    // For each byte pair, 1 + the index of its group in groupStart_, or 0 when no literal
+    // begins with it. Group g lists its literals, by increasing index, in
+    // members_[groupStart_[g], groupStart_[g + 1]).
+    std::unique_ptr<std::uint16_t[]> groupOfPair_;
+    std::vector<std::uint32_t> groupStart_;
+    std::vector<std::uint32_t> members_;
+    std::size_t longest_ = 0;
+    unsigned allBuckets_ = 0;
+};
+
+template <class F>
+void LiteralMatcher::forEach(const char* data, std::size_t length, F&& onHit) const {
+    if (length < 2 || literals_.empty()) return;
+    const std::size_t last = length - 1;  // a literal needs at least two bytes
+    std::uint64_t bits = 0;
+    for (std::size_t base = filter_.nextGroup(data, 0, last, allBuckets_, bits); base < last;
+         base = filter_.nextGroup(data, base + 64, last, allBuckets_, bits)) {
+        // Candidate positions of the group, lowest first.
+        for (; bits; bits &= bits - 1) {
+            const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(bits));
+            if (pos >= last) return;
+            const unsigned group = groupOfPair_[pairIndex(data + pos)];
+            if (group == 0) continue;
+            for (std::uint32_t m = groupStart_[group - 1]; m < groupStart_[group]; ++m) {
+                const std::string& literal = literals_[members_[m]];
+                if (literal.size() <= length - pos &&
+                    std::memcmp(data + pos, literal.data(), literal.size()) == 0)
+                    onHit(pos, static_cast<std::size_t>(members_[m]));
+            }
+        }
+    }
+}
+
+}  // namespace scan

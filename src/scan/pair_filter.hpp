@@ -1,0 +1,71 @@
+// The candidate filter that both matchers run first: it marks the positions whose byte and the
+// byte after it could begin one of a set of literals, 64 positions at a time.
+//
+// Literals are spread over eight buckets. For the SIMD paths a byte pair passes bucket k when
+// both nibbles of its first byte and both nibbles of its second byte occur at that place in
+// some literal of bucket k (four table lookups); the portable path looks the pair up in a
+// table of 65536 entries. Buckets decide only how many candidates pass: the matchers verify
+// every candidate in full, so results never depend on the buckets.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace scan {
+
+// Best: the widest filter the CPU runs (AVX-512BW, then AVX2, then portable). Avx2 and Portable
+// cap the choice, so that each path can be run and compared on one machine.
+enum class MatcherPath { Best, Avx2, Portable };
+
+enum class FilterPath { Avx512, Avx2, Portable };
+
+class PairFilter {
+  public:
+    static constexpr unsigned kBuckets = 8;
+    // Bytes past the end of the searched range that `nextGroup` may read (and ignores).
+    static constexpr std::size_t kPadding = 64;
+
+    // Every literal holds at least two bytes.
+    PairFilter(std::span<const std::string_view> literals, MatcherPath path);
+
+    [[nodiscard]] unsigned bucketOf(std::size_t literal) const { return bucketOf_[literal]; }
+    [[nodiscard]] FilterPath path() const { return path_; }
+
+    // The first 64-position group at or after `base` (a multiple of 64, below `last`) with a
+    // candidate of a bucket in `activeBuckets`: returns its first position and puts its
+    // candidate positions in `bits` (bit j: position base + j). Returns `last` or more when no
+    // group before `last` has one. Positions at or after `last` may be marked; callers ignore
+    // them. Reads up to `last` + 65 bytes of `data`.
+    std::size_t nextGroup(const char* data, std::size_t base, std::size_t last,
+                          unsigned activeBuckets, std::uint64_t& bits) const;
+
+    // Nibble tables of the SIMD paths: for a byte b at the first (second) position of a literal
+    // in bucket k, bit k is set in lo0[b & 15] and hi0[b >> 4] (lo1, hi1), repeated in each
+    // 16-byte lane.
+    struct Tables {
+        alignas(64) std::array<std::uint8_t, 64> lo0{}, hi0{}, lo1{}, hi1{};
+    };
+
+  private:
+    Tables tables_;
+    std::array<std::uint8_t, 256> firstByte_{};  // 1 for the first byte of a literal
+    // Bucket bits of the literals that begin with a byte pair (index: first | second << 8).
+    std::unique_ptr<std::uint8_t[]> pairBuckets_;
+    std::vector<std::uint8_t> bucketOf_;
+    FilterPath path_ = FilterPath::Portable;
+};
+
+// The SIMD group searches, each in a file compiled for its instruction set.
+std::size_t nextGroupAvx2(const PairFilter::Tables& tables, unsigned activeBuckets,
+                          const char* data, std::size_t base, std::size_t last,
+                          std::uint64_t& bits);
+std::size_t nextGroupAvx512(const PairFilter::Tables& tables, unsigned activeBuckets,
+                            const char* data, std::size_t base, std::size_t last,
+                            std::uint64_t& bits);
+
+}  // namespace scan

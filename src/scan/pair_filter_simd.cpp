@@ -1,0 +1,88 @@
+// The SIMD group searches of the pair filter. Each is a function of its own with no calls
+// inside, so that the tables stay in registers for the whole run of groups (the verification
+// between runs would otherwise force them out to the stack).
+#include <immintrin.h>
+
+#include "scan/pair_filter.hpp"
+
+namespace scan {
+namespace {
+
+struct Avx2Tables {
+    __m256i lo0, hi0, lo1, hi1, nibble;
+};
+
+__attribute__((target("avx2"))) inline __m256i candidates(const Avx2Tables& t, const char* p) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i m0 = _mm256_and_si256(
+        _mm256_shuffle_epi8(t.lo0, _mm256_and_si256(v0, t.nibble)),
+        _mm256_shuffle_epi8(t.hi0, _mm256_and_si256(_mm256_srli_epi16(v0, 4), t.nibble)));
+    const __m256i m1 = _mm256_and_si256(
+        _mm256_shuffle_epi8(t.lo1, _mm256_and_si256(v1, t.nibble)),
+        _mm256_shuffle_epi8(t.hi1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), t.nibble)));
+    return _mm256_and_si256(m0, m1);
+}
+
+__attribute__((target("avx512bw"))) inline __m512i candidates(
+    const __m512i& lo0, const __m512i& hi0, const __m512i& lo1, const __m512i& hi1,
+    const __m512i& nibble, const char* p) {
+    const __m512i v0 = _mm512_loadu_si512(p);
+    const __m512i v1 = _mm512_loadu_si512(p + 1);
+    const __m512i m0 = _mm512_and_si512(
+        _mm512_shuffle_epi8(lo0, _mm512_and_si512(v0, nibble)),
+        _mm512_shuffle_epi8(hi0, _mm512_and_si512(_mm512_srli_epi16(v0, 4), nibble)));
+    const __m512i m1 = _mm512_and_si512(
+        _mm512_shuffle_epi8(lo1, _mm512_and_si512(v1, nibble)),
+        _mm512_shuffle_epi8(hi1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
+    return _mm512_and_si512(m0, m1);
+}
+
+__attribute__((target("avx2"))) inline __m256i load256(const std::array<std::uint8_t, 64>& a) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(a.data()));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
+    const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t base,
+    std::size_t last, std::uint64_t& bits) {
+    const Avx2Tables t{load256(tables.lo0), load256(tables.hi0), load256(tables.lo1),
+                       load256(tables.hi1), _mm256_set1_epi8(0x0f)};
+    const __m256i active = _mm256_set1_epi8(static_cast<char>(activeBuckets));
+    const __m256i zero = _mm256_setzero_si256();
+    for (; base < last; base += 64) {
+        const __m256i a = _mm256_and_si256(candidates(t, data + base), active);
+        const __m256i b = _mm256_and_si256(candidates(t, data + base + 32), active);
+        const __m256i any = _mm256_or_si256(a, b);
+        if (_mm256_testz_si256(any, any)) continue;
+        const auto low =
+            ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, zero)));
+        const auto high =
+            ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, zero)));
+        bits = low | (std::uint64_t{high} << 32);
+        return base;
+    }
+    return last;
+}
+
+__attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
+    const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t base,
+    std::size_t last, std::uint64_t& bits) {
+    const __m512i lo0 = _mm512_load_si512(tables.lo0.data());
+    const __m512i hi0 = _mm512_load_si512(tables.hi0.data());
+    const __m512i lo1 = _mm512_load_si512(tables.lo1.data());
+    const __m512i hi1 = _mm512_load_si512(tables.hi1.data());
+    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    const __m512i active = _mm512_set1_epi8(static_cast<char>(activeBuckets));
+    for (; base < last; base += 64) {
+        const __m512i c = candidates(lo0, hi0, lo1, hi1, nibble, data + base);
+        const std::uint64_t mask = _mm512_test_epi8_mask(c, active);
+        if (mask == 0) continue;
+        bits = mask;
+        return base;
+    }
+    return last;
+}
+
+}  // namespace scan
