@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -164,6 +167,41 @@ TEST(Interpreter, ChildGetsDefaultSignalsWhileParentIgnoresInterrupts) {
     struct sigaction nowInt {};
     ::sigaction(SIGINT, nullptr, &nowInt);
     EXPECT_EQ(nowInt.sa_handler, oldInt.sa_handler);
+}
+
+// SIGTERM or SIGHUP while a player runs: the player gets it and ends, and then the program
+// takes it too, as it would have without a player. A forked copy of this process plays.
+TEST(Interpreter, TermAndHupWhileWaitingReachThePlayerThenEndTheProgram) {
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        const std::string pidFile = dir.file("player.pid");
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            // The shell gives the player its own process id: "exec" keeps it.
+            os::runInterpreter("echo $$ > " + pidFile + ".tmp; mv " + pidFile + ".tmp " + pidFile +
+                               "; exec sleep 30");
+            ::_exit(0);
+        }
+        pid_t player = 0;
+        for (int i = 0; i < 500 && player == 0; ++i) {
+            std::ifstream(pidFile) >> player;
+            if (player == 0) ::usleep(10000);
+        }
+        ASSERT_GT(player, 0) << "the player never started";
+        ::kill(program, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        bool playerGone = false;
+        for (int i = 0; i < 300 && !playerGone; ++i) {
+            playerGone = ::kill(player, 0) != 0;
+            if (!playerGone) ::usleep(10000);
+        }
+        EXPECT_TRUE(playerGone) << "the player was left running";
+        if (!playerGone) ::kill(player, SIGKILL);
+    }
 }
 
 }  // namespace

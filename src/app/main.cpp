@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,6 +14,9 @@
 
 int main() {
     std::setlocale(LC_ALL, "");
+    // Past a file-size limit a write then fails with EFBIG ("Disk full") instead of the signal
+    // ending the program with the terminal taken over.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const std::string cwd = std::filesystem::current_path().string();
         tui::NcursesBackend backend;

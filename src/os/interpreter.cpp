@@ -14,31 +14,70 @@
 namespace os {
 namespace {
 
-// Ignores SIGINT and SIGQUIT and blocks SIGCHLD for its lifetime, as system(3) does.
+// The command being waited for, and a SIGTERM or SIGHUP that arrived meanwhile.
+volatile sig_atomic_t waitedFor = 0;
+volatile sig_atomic_t deferredSignal = 0;
+
+// Passes the signal on to the command, so that it is not left running without us; this process
+// takes the signal itself once the command has ended.
+extern "C" void passToCommand(int sig) {
+    deferredSignal = sig;
+    if (waitedFor > 0) ::kill(static_cast<pid_t>(waitedFor), sig);
+}
+
+// For its lifetime, as system(3) does: ignores SIGINT and SIGQUIT and blocks SIGCHLD. Passes
+// SIGTERM and SIGHUP on to the command once started() names it; until then they wait blocked.
+// The destructor restores everything and then raises a signal that was passed on, so it ends
+// this process the way it would have without a command running.
 class ParentSignals {
   public:
     ParentSignals() {
+        deferredSignal = 0;
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         ::sigaction(SIGINT, &ignore, &oldInt_);
         ::sigaction(SIGQUIT, &ignore, &oldQuit_);
-        sigset_t chld;
-        sigemptyset(&chld);
-        sigaddset(&chld, SIGCHLD);
-        ::sigprocmask(SIG_BLOCK, &chld, &oldMask_);
+        struct sigaction pass {};
+        pass.sa_handler = passToCommand;
+        sigemptyset(&pass.sa_mask);
+        ::sigaction(SIGTERM, &pass, &oldTerm_);
+        ::sigaction(SIGHUP, &pass, &oldHup_);
+        sigset_t blocked = passedOn();
+        sigaddset(&blocked, SIGCHLD);
+        ::sigprocmask(SIG_BLOCK, &blocked, &oldMask_);
     }
     ~ParentSignals() {
+        waitedFor = 0;
         ::sigaction(SIGINT, &oldInt_, nullptr);
         ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+        ::sigaction(SIGTERM, &oldTerm_, nullptr);
+        ::sigaction(SIGHUP, &oldHup_, nullptr);
         ::sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
+        if (deferredSignal != 0) ::raise(deferredSignal);
     }
     ParentSignals(const ParentSignals&) = delete;
     ParentSignals& operator=(const ParentSignals&) = delete;
 
+    void started(pid_t pid) {
+        waitedFor = pid;
+        const sigset_t unblock = passedOn();
+        ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    }
+
   private:
+    static sigset_t passedOn() {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigaddset(&set, SIGHUP);
+        return set;
+    }
+
     struct sigaction oldInt_ {};
     struct sigaction oldQuit_ {};
+    struct sigaction oldTerm_ {};
+    struct sigaction oldHup_ {};
     sigset_t oldMask_{};
 };
 
@@ -90,6 +129,7 @@ void runInterpreter(const std::string& commandLine) {
     const int err =
         ::posix_spawnp(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
     if (err != 0) throw Error(err == ENOMEM ? msg::kOutOfMemory : msg::kIllegalFunctionCall);
+    parentSignals.started(pid);
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -9,7 +9,8 @@ namespace os {
 // `interpreter -c commandLine`, or starts the interpreter with no arguments when `commandLine`
 // is empty. Waits for it to end and ignores how it ended. The child starts with default signal
 // dispositions and an empty signal mask; while it runs, this process ignores SIGINT and SIGQUIT
-// so that Ctrl+C reaches the command only.
+// so that Ctrl+C reaches the command only, and passes SIGTERM and SIGHUP on to the command,
+// taking them itself (as it would have) once the command has ended.
 // Throws os::Error "Out of memory" when there is no memory to start it, else
 // "Illegal function call" when it cannot be started.
 void runInterpreter(const std::string& commandLine);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGHUP and SIGINT end the program with the terminal given back: echo and canonical
-# input on again, the shell usable. A terminal smaller than 80x25 shows a notice until resized.
+# SIGTERM, SIGHUP, SIGINT and SIGQUIT end the program with the terminal given back: echo and
+# canonical input on again, the shell usable. SIGTERM during Play reaches the player too, and
+# the program then ends the same way. A terminal smaller than 80x25 shows a notice until resized.
 BIN=$1 SRC=$2
 source "$SRC/tests/e2e/lib/common.bash"
 
 start_shell "$WORK"
 shell_pid=$(tmux display-message -p -t "$SESSION" '#{pane_pid}')
 
-for sig in TERM HUP INT; do
+for sig in TERM HUP INT QUIT; do
   keys "clear" Enter
   keys "$BIN" Enter
   wait_for "Glintharbor"
@@ -19,6 +20,26 @@ for sig in TERM HUP INT; do
   wait_for "after-$sig"
   expect_screen "icanon echo after-$sig"
 done
+
+# A player that stays until it is signalled; Play, then SIGTERM to the program.
+mkdir -p "$WORK/play"
+printf 'MOD,exec sleep 300,\r\n' >"$WORK/play/GLINTHB.CFG"
+echo data >"$WORK/play/song.MOD"
+keys "clear; cd $WORK/play" Enter
+keys "$BIN" Enter
+wait_for "Glintharbor"
+pid=$(pgrep -P "$shell_pid" | head -n 1)
+keys s M-p
+wait_gone "Progress:"
+poll pgrep -P "$pid" sleep >/dev/null || fail "the player did not start"
+player=$(pgrep -P "$pid" sleep)
+kill -TERM "$pid"
+wait_exit "$player"
+wait_exit "$pid"
+keys "clear; stty -a | tr ' ' '\n' | grep -xE 'echo|icanon' | tr '\n' ' '; echo after-play" Enter
+wait_for "after-play"
+expect_screen "icanon echo after-play"
+keys "cd $WORK" Enter
 
 keys "clear" Enter
 keys "$BIN" Enter

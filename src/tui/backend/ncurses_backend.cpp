@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kDoubleClickMs = 400;
 
+// The signals that end the program with the terminal given back first.
+constexpr int kRestoringSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
 // The terminal is given back before the process dies of a signal. endwin() is not
 // async-signal-safe, but the process is about to end and a broken terminal is worse.
 extern "C" void restoreAndDie(int sig) {
@@ -162,8 +165,14 @@ void NcursesBackend::Impl::start() {
     utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
     set_escdelay(25);
     if (!initscr()) throw std::runtime_error("cannot initialise the terminal");
+    // A terminal that cannot place its cursor (TERM=dumb, hard-copy) would show garbage.
+    if (const char* cup = tigetstr("cup"); cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+        endwin();
+        throw std::runtime_error(std::string("terminal type '") + termname() +
+                                 "' cannot position the cursor; a full-screen terminal is needed");
+    }
     started = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, restoreAndDie);
+    for (int sig : kRestoringSignals) std::signal(sig, restoreAndDie);
     cbreak();
     noecho();
     nonl();
@@ -179,7 +188,7 @@ NcursesBackend::~NcursesBackend() {
     if (!impl_->started) return;
     curs_set(1);
     endwin();
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    for (int sig : kRestoringSignals) std::signal(sig, SIG_DFL);
 }
 
 void NcursesBackend::present(const ScreenBuffer& buffer) {

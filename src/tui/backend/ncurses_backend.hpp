@@ -11,7 +11,9 @@ namespace tui {
 
 class NcursesBackend : public Backend {
   public:
-    // Takes over the terminal; the destructor (and SIGINT, SIGTERM, SIGHUP) gives it back.
+    // Takes over the terminal at the first frame; the destructor (and SIGINT, SIGQUIT, SIGTERM,
+    // SIGHUP) gives it back. A terminal that cannot position the cursor is refused then, with
+    // std::runtime_error.
     NcursesBackend();
     ~NcursesBackend() override;
     NcursesBackend(const NcursesBackend&) = delete;
