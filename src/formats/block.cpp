@@ -20,4 +20,12 @@ std::string Block::text(std::size_t at, std::size_t size) const {
     return s;
 }
 
+unsigned Cursor::u8() {
+    if (offset_ < windowAt_ || offset_ - windowAt_ >= window_.size()) {
+        windowAt_ = offset_;
+        window_ = Block(source_, start_, offset_, kWindow);
+    }
+    return window_.u8(static_cast<std::size_t>(offset_++ - windowAt_));
+}
+
 }  // namespace formats

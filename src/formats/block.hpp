@@ -37,6 +37,25 @@ class Block {
     std::vector<std::uint8_t> bytes_;
 };
 
+// Sequential reading from a module offset on, through a small window, for formats whose data
+// must be walked byte by byte.
+class Cursor {
+  public:
+    Cursor(const Source& source, std::uint64_t start, std::uint64_t offset)
+        : source_(source), start_(start), offset_(offset) {}
+    [[nodiscard]] std::uint64_t offset() const { return offset_; }
+    void skip(std::uint64_t n) { offset_ += n; }
+    unsigned u8();
+    unsigned u16le() { return u8() | u8() << 8; }
+
+  private:
+    static constexpr std::size_t kWindow = 4096;
+    const Source& source_;
+    std::uint64_t start_, offset_;
+    std::uint64_t windowAt_ = 0;
+    Block window_;
+};
+
 // start + offset, or UINT64_MAX when that does not fit.
 std::uint64_t offsetAdd(std::uint64_t start, std::uint64_t offset);
 

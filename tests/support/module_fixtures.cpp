@@ -96,9 +96,9 @@ std::string stmModule(std::string_view title, std::string_view tag) {
     b.fill(13, 0);
     const std::size_t sampleAt = 48 + 31 * 32 + 128 + 1024;
     for (int i = 0; i < 31; ++i) {
-        b.text(i == 0 ? "SQUARE.SMP" : "", 12).u8(0).u8(0).u16le(0);
+        b.text(i == 0 ? "SQUARE.SMP" : "", 12).u8(0).u8(0).u16le(i == 0 ? sampleAt / 16 : 0);
         b.u16le(i == 0 ? 1000 : 0).u16le(0).u16le(0xFFFF).u8(i == 0 ? 64 : 0).u8(0);
-        b.u16le(8363).u32le(0).u16le(i == 0 ? sampleAt / 16 : 0);
+        b.u16le(8363).u32le(0).u16le(0);
     }
     b.u8(0).fill(127, 99);
     for (int cell = 0; cell < 64 * 4; ++cell) b.u8(0xFF).u8(0x01).u8(0x80).u8(0x00);
@@ -137,10 +137,15 @@ std::string mtmModule(std::string_view title) {
 }
 
 std::string farModule(std::string_view title) {
+    constexpr unsigned kHeaderLength = 98 + 771, kPatternSize = 2 + 64 * 16 * 4;
     Bytes b;
-    b.raw("FAR\xFE").text(title, 40, ' ').u8(0x0D).u8(0x0A).u8(0x1A).u16le(98).u8(0x10);
+    b.raw("FAR\xFE").text(title, 40, ' ').u8(0x0D).u8(0x0A).u8(0x1A).u16le(kHeaderLength).u8(0x10);
     b.fill(4, 1).fill(12, 0).fill(9, 0).u8(4).fill(16, 8).fill(4, 0).u16le(0);
-    b.fill(256, 0xFF).u8(1).u8(1).u8(0);  // orders
+    b.u8(0).fill(255, 0xFF).u8(1).u8(1).u8(0).u16le(kPatternSize).fill(255 * 2, 0);  // orders
+    // Pattern 0: break row 0, then row 0 plays note 37 with sample 1 in channel 1.
+    b.u8(0).u8(0).u8(37).u8(0).u8(0x0F).u8(0).fill(64 * 16 * 4 - 4, 0);
+    b.u8(0x01).fill(7, 0);  // sample map: sample 1
+    b.text("square", 32).u32le(1000).u8(0).u8(15).u32le(0).u32le(0).u8(0).u8(0);
     b.raw(squareWave(1000));
     return b.str();
 }
@@ -149,25 +154,91 @@ std::string ultModule(std::string_view title) {
     Bytes b;
     b.raw("MAS_UTrack_V004").text(title, 32, ' ').u8(0).u8(1);
     b.text("square", 32).text("SQUARE.SMP", 12).u32le(0).u32le(0).u32le(0).u32le(1000);
-    b.u8(255).u8(0).u16le(0).u16le(0);
+    b.u8(255).u8(0).u16le(8363).u16le(0);
     b.u8(0).fill(255, 0xFF).u8(3).u8(0).u8(0).u8(15).u8(0).u8(15);
+    // Tracks: channel 1 plays note 49 with sample 1 and then repeats an empty event for 63 rows;
+    // channels 2-4 repeat an empty event for all 64 rows.
+    b.u8(49).u8(1).u8(0).u8(0).u8(0).u8(0xFC).u8(63).fill(5, 0);
+    for (int c = 1; c < 4; ++c) b.u8(0xFC).u8(64).fill(5, 0);
     b.raw(squareWave(1000));
     return b.str();
 }
 
-std::string amfModule(std::string_view title) {
+std::string amfModule(std::string_view title, unsigned version, bool compactSampleHeaders) {
+    constexpr unsigned kChannels = 4;
     Bytes b;
-    b.raw("AMF").u8(0x0E).text(title, 32, ' ').u8(1).u8(1).u16le(1).u8(4).fill(32, 0);
-    b.u16le(64).u16le(1).u8(1).u8(0x40).u32le(1000).u16le(8363).u8(64).u32le(0).u32le(0);
-    b.raw(squareWave(1000));
+    b.raw("AMF").u8(version).text(title, 32).u8(1).u8(1).u16le(1).u8(kChannels);
+    b.fill(version >= 12 ? 32 : 16, 0);
+    if (version >= 13) b.u8(125).u8(6);
+    if (version >= 14) b.u16le(64);
+    b.u16le(1).fill(2 * (kChannels - 1), 0);  // order 0: track 1 in channel 1
+    b.u8(1).text("square", 32).text("SQUARE.SMP", 13).u32le(1).u32le(1000).u16le(8363).u8(64);
+    if (compactSampleHeaders) {
+        b.u16le(0);
+    } else {
+        b.u32le(0).u32le(0);
+    }
+    b.u16le(1);                                                 // track map
+    b.u16le(2).u8(0).u8(0).u8(0x80).u8(0).u8(0).u8(48).u8(64);  // instrument 1, note 48
+    std::string wave = squareWave(1000);
+    for (char& c : wave) c = static_cast<char>(static_cast<unsigned char>(c) ^ 0x80);  // unsigned
+    b.raw(wave);
     return b.str();
 }
 
 std::string psmModule(std::string_view title) {
+    constexpr unsigned kOrders = 150, kPans = 164, kSamples = 200, kPatterns = 268;
+    constexpr unsigned kPatternSize = 4 + 4 + 63, kData = kPatterns + 80;
     Bytes b;
-    b.raw("PSM\xFE").text(title, 59, ' ').u8(0x1A).u8(0).u8(0x10).u8(0).u8(6).u8(125).u8(64);
-    b.u16le(1).u16le(1).u16le(1).u16le(1).u16le(4).u16le(4).fill(8, 0);
-    b.raw(squareWave(1000));
+    b.raw("PSM\xFE").text(title, 59).u8(0x1A).u8(0).u8(0x10).u8(0).u8(6).u8(125).u8(64);
+    b.u16le(1).u16le(1).u16le(1).u16le(1).u16le(4).u16le(4);
+    b.u32le(kOrders).u32le(kPans).u32le(kPatterns).u32le(kSamples).u32le(0).u32le(80).fill(40, 0);
+    b.raw("PORD").u8(0).align(16).raw("PPAN").u8(0).u8(15).u8(0).u8(15).fill(28, 7);
+    b.raw("PSAH").text("SQUARE.SMP", 13).text("square", 24).u32le(kData).u32le(0).u16le(1);
+    b.u8(0x08).u32le(1000).u32le(0).u32le(0).u8(0x07).u8(64).u16le(8363);
+    // Pattern 0: row 0 plays note 24 with sample 1 in channel 1; 63 empty rows; padded to 80.
+    b.raw("PPAT").u16le(kPatternSize).u8(64).u8(4).u8(0x80).u8(24).u8(1).u8(0).fill(63, 0);
+    b.fill(kData - b.size(), 0);
+    std::string wave = squareWave(1000);
+    for (char& c : wave) c = static_cast<char>(static_cast<unsigned char>(c) ^ 0x80);  // unsigned
+    b.raw(wave);
+    return b.str();
+}
+
+std::string psmChunkModule(std::string_view title) {
+    Bytes body;
+    auto chunk = [&body](std::string_view id, const std::string& data) {
+        body.raw(id).u32le(static_cast<std::uint32_t>(data.size())).raw(data);
+    };
+    chunk("SDFT", "MAINSONG");
+    chunk("TITL", Bytes().text(title, 32, ' ').str());
+    // One subsong: "OPLH" plays pattern P0; speed 6, tempo 125.
+    Bytes oplh;
+    oplh.u16le(3).u8(0x01).raw("P0  ").u8(0x07).u8(6).u8(0x08).u8(125).u8(0);
+    Bytes song;
+    song.text("MAINSONG", 9).u8(1).u8(4);
+    song.raw("OPLH").u32le(static_cast<std::uint32_t>(oplh.size())).raw(oplh.str());
+    chunk("SONG", song.str());
+    // Pattern P0: 64 rows; row 0 plays a note with sample 0 in channel 0, the rest are empty.
+    Bytes rows;
+    rows.u16le(6).u8(0x80 | 0x40).u8(0).u8(0x34).u8(0);
+    for (int r = 1; r < 64; ++r) rows.u16le(2);
+    Bytes pattern;
+    pattern.u32le(static_cast<std::uint32_t>(8 + 2 + rows.size()))
+        .raw("P0  ")
+        .u16le(64)
+        .raw(rows.str());
+    chunk("PBOD", pattern.str());
+    Bytes sample;
+    sample.u8(0).text("FIXTURE", 8).raw("INS0").text("square", 33).fill(5, 0).u8(0xFF);
+    sample.u16le(0).u32le(1000).u32le(0).u32le(0xFFFFFFFF).u8(0).u8(0).u8(0x7F).u32le(0);
+    sample.u32le(16726).fill(19, 0);
+    std::string delta = squareWave(1000);
+    for (std::size_t i = delta.size() - 1; i > 0; --i)
+        delta[i] = static_cast<char>(delta[i] - delta[i - 1]);
+    chunk("DSMP", sample.str() + delta);
+    Bytes b;
+    b.raw("PSM ").u32le(static_cast<std::uint32_t>(body.size())).raw("FILE").raw(body.str());
     return b.str();
 }
 

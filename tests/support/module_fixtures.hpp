@@ -22,8 +22,13 @@ std::string module669(std::string_view title = "DEMO 669 SONG");
 std::string mtmModule(std::string_view title = "Tracker Tune");
 std::string farModule(std::string_view title = "FAR FIXTURE");
 std::string ultModule(std::string_view title = "ULT FIXTURE");
-std::string amfModule(std::string_view title = "DSMI Tune");
+// A DSMI AMF of `version` 10-14; version 10 can have the 59-byte sample headers of one converter.
+std::string amfModule(std::string_view title = "DSMI Tune", unsigned version = 14,
+                      bool compactSampleHeaders = false);
+// An old-form PSM ("PSM\xFE"): order list, pan table, one sample, one pattern.
 std::string psmModule(std::string_view title = "PSM FIXTURE");
+// A chunked PSM ("PSM "): SDFT, TITL, one SONG, one pattern and one sample.
+std::string psmChunkModule(std::string_view title = "PSM CHUNKS");
 // A FastTracker 2 XM (version 1.04): one 4-channel pattern, one instrument with a 1000-byte sample.
 std::string xmModule(std::string_view title = "XM FIXTURE");
 // An Impulse Tracker IT in sample mode: one sample of 1000 bytes, one pattern. With `compressed`

@@ -1,0 +1,105 @@
+// DSMI AMF (versions 1.0 to 1.4): a 41-byte header, channel pannings and tempo by version, per
+// order its track numbers, the sample headers (65 bytes; 59 in the files of one converter that
+// wrote version 1.0 with the older header length), the track map, the tracks (a 16-bit event
+// count, a type byte, 3 bytes per event), then the sample data, once per sample number.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "formats/block.hpp"
+#include "formats/examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t kHeaderSize = 41, kSampleSize = 65, kCompactSampleSize = 59;
+
+struct SampleFields {
+    unsigned type, volume;
+    std::uint32_t index, length, loopStart, loopEnd;
+};
+
+SampleFields sampleAt(const Block& b, std::size_t at) {
+    return {b.u8(at),         b.u8(at + 56),    b.u32le(at + 46),
+            b.u32le(at + 50), b.u32le(at + 57), b.u32le(at + 61)};
+}
+
+// Whether the samples read sensibly as 65-byte headers; version 1.0 files that do not were
+// written with 59-byte ones.
+bool fullHeadersFit(const Block& b, unsigned samples) {
+    for (unsigned i = 0; i < samples; ++i) {
+        const SampleFields s = sampleAt(b, i * kSampleSize);
+        if (s.type > 1 || s.index > samples || s.length > 0x100000 || s.volume > 64 ||
+            s.loopStart > s.length || s.loopEnd > s.length)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Examination examineAmf(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, kHeaderSize);
+    std::string title = cleanTitle(h.text(4, 32));
+    if (!h.matches(0, "AMF")) return implausible("no \"AMF\"", title);
+    const unsigned version = h.u8(3);
+    if (version < 10 || version > 14)
+        return implausible("version " + std::to_string(version) + " not in 10-14", title);
+    const unsigned samples = h.u8(36), orders = h.u8(37), tracks = h.u16le(38);
+    const unsigned channels = h.u8(40);
+    if (channels == 0 || channels > 32)
+        return implausible("channel count " + std::to_string(channels) + " not in 1-32", title);
+    if (samples == 0) return implausible("no samples", title);
+    if (orders == 0) return implausible("no orders", title);
+    if (tracks == 0) return implausible("no tracks", title);
+
+    std::uint64_t at = kHeaderSize + (version >= 12 ? 32 : 16) + (version >= 13 ? 2 : 0);
+    const std::size_t orderSize = (version >= 14 ? 2 : 0) + 2 * channels;
+    const Block o(source, start, at, orders * orderSize);
+    for (unsigned i = 0; i < orders; ++i) {
+        const std::size_t row = i * orderSize;
+        if (version >= 14 && (o.u16le(row) == 0 || o.u16le(row) > 256))
+            return implausible("pattern " + std::to_string(i) + " rows " +
+                                   std::to_string(o.u16le(row)) + " not in 1-256",
+                               title);
+        for (unsigned c = 0; c < channels; ++c) {
+            const unsigned track = o.u16le(row + (version >= 14 ? 2 : 0) + 2 * c);
+            if (track > tracks)
+                return implausible("order " + std::to_string(i) + " names track " +
+                                       std::to_string(track) + " > " + std::to_string(tracks),
+                                   title);
+        }
+    }
+    at += orders * orderSize;
+
+    const Block s(source, start, at, samples * kSampleSize);
+    const std::size_t sampleSize =
+        version == 10 && !fullHeadersFit(s, samples) ? kCompactSampleSize : kSampleSize;
+    // Sample data is stored once per sample number, in number order; the last header that
+    // names a number gives its length.
+    std::vector<std::uint32_t> lengthOf(samples + 1, 0);
+    for (unsigned i = 0; i < samples; ++i) {
+        const SampleFields f = sampleAt(s, i * sampleSize);
+        if (f.volume > 64)
+            return implausible(
+                "sample " + std::to_string(i + 1) + " volume " + std::to_string(f.volume) + " > 64",
+                title);
+        if (f.index > samples)
+            return implausible("sample " + std::to_string(i + 1) + " number " +
+                                   std::to_string(f.index) + " > " + std::to_string(samples),
+                               title);
+        if (f.index > 0) lengthOf[f.index] = f.length;
+    }
+    at += samples * sampleSize;
+
+    const Block map(source, start, at, 2 * tracks);
+    unsigned stored = 0;
+    for (unsigned i = 0; i < tracks; ++i) stored = std::max(stored, map.u16le(2 * i));
+    at += 2 * tracks;
+    for (unsigned i = 0; i < stored; ++i) at += 3 + 3 * Block(source, start, at, 2).u16le(0);
+    for (const std::uint32_t length : lengthOf) at += length;
+    return measured(source, start, at, std::move(title));
+}
+
+}  // namespace formats

@@ -1,0 +1,58 @@
+// Farandole Composer FAR: a 98-byte header, the song message, a 771-byte order block with the
+// stored size of each of 256 patterns; the patterns start at the header length the header gives.
+// After them an 8-byte map of the samples present, and per present sample a 48-byte header and
+// its data.
+#include <string>
+
+#include "formats/block.hpp"
+#include "formats/examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t kHeaderSize = 98, kOrderBlockSize = 771, kSampleHeaderSize = 48;
+constexpr std::size_t kPatternSizes = 259, kPatterns = 256, kSamples = 64;
+constexpr unsigned kRowBytes = 16 * 4, kMaxRows = 256;
+
+}  // namespace
+
+Examination examineFar(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, kHeaderSize);
+    std::string title = cleanTitle(h.text(4, 40));
+    if (!h.matches(0, "FAR\xFE")) return implausible("no \"FAR\\xFE\"", title);
+    if (!h.matches(44, "\x0D\x0A\x1A")) return implausible("no 0D 0A 1A after the title", title);
+    if (h.u8(49) >> 4 != 1) return implausible("version " + hex(h.u8(49)) + " is not 1.x", title);
+    const unsigned headerLength = h.u16le(47), message = h.u16le(96);
+    const std::uint64_t minimum = kHeaderSize + message + kOrderBlockSize;
+    if (headerLength < minimum)
+        return implausible(
+            "header length " + std::to_string(headerLength) + " < " + std::to_string(minimum),
+            title);
+
+    const Block o(source, start, kHeaderSize + message, kOrderBlockSize);
+    std::uint64_t at = headerLength;
+    for (std::size_t i = 0; i < kPatterns; ++i) {
+        const unsigned size = o.u16le(kPatternSizes + 2 * i);
+        if (size == 0) continue;
+        const unsigned rows = (size - 2) / kRowBytes;
+        if (size < 2 || rows == 0 || rows > kMaxRows)
+            return implausible("pattern " + std::to_string(i) + " size " + std::to_string(size),
+                               title);
+        at += size;
+    }
+    const Block map(source, start, at, 8);
+    at += 8;
+    for (unsigned i = 0; i < kSamples; ++i) {
+        if (!(map.u8(i / 8) & (1u << (i % 8)))) continue;
+        const Block s(source, start, at, kSampleHeaderSize);
+        if (s.u8(37) > 16)
+            return implausible(
+                "sample " + std::to_string(i + 1) + " volume " + std::to_string(s.u8(37)) + " > 16",
+                title);
+        at += kSampleHeaderSize + s.u32le(32);
+    }
+    return measured(source, start, at, std::move(title));
+}
+
+}  // namespace formats

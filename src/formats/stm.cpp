@@ -1,0 +1,71 @@
+// Scream Tracker 2 STM: a 48-byte header, 31 sample headers of 32 bytes (each with the paragraph
+// at which its data lies), the order list, then patterns of 64 rows of 4 channels, where a cell
+// is 4 bytes unless its first byte is one of the 1-byte marks 0xFB-0xFD. The 8-byte tracker name
+// is a weak signature, so the header is checked closely.
+#include <algorithm>
+#include <string>
+
+#include "formats/block.hpp"
+#include "formats/examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t kHeaderSize = 48, kSamples = 31, kSampleSize = 32;
+constexpr unsigned kMaxPatterns = 64, kCellsPerPattern = 64 * 4;
+
+}  // namespace
+
+Examination examineStm(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, kHeaderSize);
+    std::string title = cleanTitle(h.text(0, 20));
+    for (std::size_t i = 20; i < 28; ++i)
+        if (h.u8(i) < 0x20 || h.u8(i) >= 0x7F)
+            return implausible("tracker name is not printable", title);
+    if (h.u8(28) != 0x1A && h.u8(28) != 2)
+        return implausible("byte 28 is " + hex(h.u8(28)) + ", not 0x1A", title);
+    if (h.u8(29) != 2) return implausible("file type " + std::to_string(h.u8(29)) + " != 2", title);
+    const unsigned major = h.u8(30), minor = h.u8(31);
+    if (major != 2 || (minor != 0 && minor != 10 && minor != 20 && minor != 21))
+        return implausible("version " + std::to_string(major) + "." + std::to_string(minor), title);
+    const unsigned patterns = h.u8(33);
+    if (patterns > kMaxPatterns)
+        return implausible("pattern count " + std::to_string(patterns) + " > 64", title);
+    if (h.u8(34) > 64 && h.u8(34) != 0x58)
+        return implausible("global volume " + std::to_string(h.u8(34)) + " > 64", title);
+
+    const std::size_t orderCount = minor == 0 ? 64 : 128;
+    const Block s(source, start, kHeaderSize, kSamples * kSampleSize + orderCount);
+    std::uint64_t end = 0;
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const std::size_t at = i * kSampleSize;
+        if (s.u8(at + 12) != 0 && s.u8(at + 12) != 46)
+            return implausible(
+                "sample " + std::to_string(i + 1) + " header byte 12 is " + hex(s.u8(at + 12)),
+                title);
+        const std::uint64_t length = s.u16le(at + 16), data = std::uint64_t{s.u16le(at + 14)} * 16;
+        // Samples without volume or length are not stored.
+        if (length < 2 || s.u8(at + 22) == 0) continue;
+        if (data < kHeaderSize)
+            return implausible("sample " + std::to_string(i + 1) + " data at " +
+                                   std::to_string(data) + " inside the header",
+                               title);
+        end = std::max(end, data + length);
+    }
+    for (std::size_t i = 0; i < orderCount; ++i) {
+        const unsigned order = s.u8(kSamples * kSampleSize + i);
+        if (order != 99 && order != 255 && order >= 64)
+            return implausible("order " + hex(order) + " >= 64", title);
+    }
+
+    Cursor cells(source, start, kHeaderSize + kSamples * kSampleSize + orderCount);
+    for (unsigned i = 0; i < patterns * kCellsPerPattern; ++i) {
+        const unsigned first = cells.u8();
+        if (first < 0xFB || first > 0xFD) cells.skip(3);
+    }
+    end = std::max(end, cells.offset());
+    return measured(source, start, end, std::move(title));
+}
+
+}  // namespace formats
