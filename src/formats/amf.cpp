@@ -64,7 +64,7 @@ Examination examineAmf(const Source& source, std::uint64_t start) {
                                    std::to_string(o.u16le(row)) + " not in 1-256",
                                title);
         for (unsigned c = 0; c < channels; ++c) {
-            const unsigned track = o.u16le(row + (version >= 14 ? 2 : 0) + 2 * c);
+            const unsigned track = o.u16le(row + (version >= 14 ? 2 : 0) + std::size_t{2} * c);
             if (track > tracks)
                 return implausible("order " + std::to_string(i) + " names track " +
                                        std::to_string(track) + " > " + std::to_string(tracks),
@@ -93,10 +93,10 @@ Examination examineAmf(const Source& source, std::uint64_t start) {
     }
     at += samples * sampleSize;
 
-    const Block map(source, start, at, 2 * tracks);
+    const Block map(source, start, at, std::size_t{2} * tracks);
     unsigned stored = 0;
-    for (unsigned i = 0; i < tracks; ++i) stored = std::max(stored, map.u16le(2 * i));
-    at += 2 * tracks;
+    for (unsigned i = 0; i < tracks; ++i) stored = std::max(stored, map.u16le(std::size_t{2} * i));
+    at += std::uint64_t{2} * tracks;
     for (unsigned i = 0; i < stored; ++i) at += 3 + 3 * Block(source, start, at, 2).u16le(0);
     for (const std::uint32_t length : lengthOf) at += length;
     return measured(source, start, at, std::move(title));

@@ -50,7 +50,7 @@ Examination examineMtm(const Source& source, std::uint64_t start) {
     const std::uint64_t patternAt =
         kHeaderSize + orderAt + kOrders + std::uint64_t{tracks} * kTrackSize;
     const Block p(source, start, patternAt, patterns * kPatternSize);
-    for (unsigned i = 0; i < patterns * 32; ++i)
+    for (std::size_t i = 0; i < patterns * std::size_t{32}; ++i)
         if (p.u16le(2 * i) > tracks)
             return implausible("pattern " + std::to_string(i / 32) + " names track " +
                                    std::to_string(p.u16le(2 * i)) + " > " + std::to_string(tracks),

@@ -17,7 +17,7 @@ constexpr unsigned kMaxOrders = 256, kMaxInstruments = 256, kMaxPatterns = 256;
 constexpr std::size_t kInstrumentSize = 80;
 constexpr unsigned kRows = 64;
 // A packed row: per channel up to 1 + 2 + 1 + 2 bytes, then its 0 end marker.
-constexpr std::size_t kMaxPackedPattern = kRows * (32 * 6 + 1);
+constexpr std::size_t kMaxPackedPattern = std::size_t{kRows} * (32 * 6 + 1);
 
 enum : unsigned { kStereo = 2, kSixteenBit = 4 };
 
