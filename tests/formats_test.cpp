@@ -268,7 +268,7 @@ TEST(Formats, SumsBeyondThirtyTwoBitsStaySixtyFourBit) {
     std::string samples;
     for (int i = 0; i < 64; ++i)
         samples += std::string(13, 'S') + le32(0xFFFFFFFF) + le32(0) + le32(0);
-    m = m.substr(0, 497) + samples + std::string(3 * 1536, '\xFF');
+    m = m.substr(0, 497) + samples + std::string(std::size_t{3} * 1536, '\xFF');
     const auto e = examine(Kind::F669, m, 0);
     EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
     EXPECT_EQ(e.length, 497u + 64u * 25u + 3u * 1536u + 64u * 0xFFFFFFFFull);

@@ -141,7 +141,13 @@ std::string farModule(std::string_view title) {
     Bytes b;
     b.raw("FAR\xFE").text(title, 40, ' ').u8(0x0D).u8(0x0A).u8(0x1A).u16le(kHeaderLength).u8(0x10);
     b.fill(4, 1).fill(12, 0).fill(9, 0).u8(4).fill(16, 8).fill(4, 0).u16le(0);
-    b.u8(0).fill(255, 0xFF).u8(1).u8(1).u8(0).u16le(kPatternSize).fill(255 * 2, 0);  // orders
+    b.u8(0)
+        .fill(255, 0xFF)
+        .u8(1)
+        .u8(1)
+        .u8(0)
+        .u16le(kPatternSize)
+        .fill(std::size_t{255} * 2, 0);  // orders
     // Pattern 0: break row 0, then row 0 plays note 37 with sample 1 in channel 1.
     b.u8(0).u8(0).u8(37).u8(0).u8(0x0F).u8(0).fill(64 * 16 * 4 - 4, 0);
     b.u8(0x01).fill(7, 0);  // sample map: sample 1
@@ -167,11 +173,11 @@ std::string ultModule(std::string_view title) {
 std::string amfModule(std::string_view title, unsigned version, bool compactSampleHeaders) {
     constexpr unsigned kChannels = 4;
     Bytes b;
-    b.raw("AMF").u8(version).text(title, 32).u8(1).u8(1).u16le(1).u8(kChannels);
+    b.raw("AMF").u8(version).text(title, 32, ' ').u8(1).u8(1).u16le(1).u8(kChannels);
     b.fill(version >= 12 ? 32 : 16, 0);
     if (version >= 13) b.u8(125).u8(6);
     if (version >= 14) b.u16le(64);
-    b.u16le(1).fill(2 * (kChannels - 1), 0);  // order 0: track 1 in channel 1
+    b.u16le(1).fill(std::size_t{2} * (kChannels - 1), 0);  // order 0: track 1 in channel 1
     b.u8(1).text("square", 32).text("SQUARE.SMP", 13).u32le(1).u32le(1000).u16le(8363).u8(64);
     if (compactSampleHeaders) {
         b.u16le(0);
@@ -190,7 +196,7 @@ std::string psmModule(std::string_view title) {
     constexpr unsigned kOrders = 150, kPans = 164, kSamples = 200, kPatterns = 268;
     constexpr unsigned kPatternSize = 4 + 4 + 63, kData = kPatterns + 80;
     Bytes b;
-    b.raw("PSM\xFE").text(title, 59).u8(0x1A).u8(0).u8(0x10).u8(0).u8(6).u8(125).u8(64);
+    b.raw("PSM\xFE").text(title, 59, ' ').u8(0x1A).u8(0).u8(0x10).u8(0).u8(6).u8(125).u8(64);
     b.u16le(1).u16le(1).u16le(1).u16le(1).u16le(4).u16le(4);
     b.u32le(kOrders).u32le(kPans).u32le(kPatterns).u32le(kSamples).u32le(0).u32le(80).fill(40, 0);
     b.raw("PORD").u8(0).align(16).raw("PPAN").u8(0).u8(15).u8(0).u8(15).fill(28, 7);
