@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -29,20 +30,20 @@ std::string pattern(std::size_t size) {
 // a block that touches a hole fails with "Device I/O error".
 class HoledMemory {
   public:
-    // `pages` of 4096 bytes; the pages in [holeFirst, holeLast) are unmapped.
+    // `pages` of 4096 bytes; the pages in [holeFirst, holeLast) cannot be read. The hole is a
+    // mapping of an empty file rather than a gap, so that no later mapping (an allocator's) can
+    // land in it and make it readable.
     HoledMemory(std::size_t pages, std::size_t holeFirst, std::size_t holeLast)
         : size_(pages * kPage) {
         mem_ = static_cast<char*>(
             ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         std::memset(mem_, 'A', size_);
-        ::munmap(mem_ + holeFirst * kPage, (holeLast - holeFirst) * kPage);
-        holeFirst_ = holeFirst;
-        holeLast_ = holeLast;
+        const int empty = ::memfd_create("hole", 0);
+        ::mmap(mem_ + holeFirst * kPage, (holeLast - holeFirst) * kPage, PROT_READ,
+               MAP_SHARED | MAP_FIXED, empty, 0);
+        ::close(empty);
     }
-    ~HoledMemory() {
-        ::munmap(mem_, holeFirst_ * kPage);
-        ::munmap(mem_ + holeLast_ * kPage, size_ - holeLast_ * kPage);
-    }
+    ~HoledMemory() { ::munmap(mem_, size_); }
     HoledMemory(const HoledMemory&) = delete;
     HoledMemory& operator=(const HoledMemory&) = delete;
 
@@ -51,7 +52,7 @@ class HoledMemory {
   private:
     static constexpr std::size_t kPage = 4096;
     char* mem_;
-    std::size_t size_, holeFirst_ = 0, holeLast_ = 0;
+    std::size_t size_;
 };
 
 struct Copy {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <utility>
 
 #include "core/steps.hpp"
 #include "support/module_fixtures.hpp"
@@ -84,7 +85,7 @@ class ScanEdges : public ::testing::TestWithParam<EdgeCase> {};
 TEST_P(ScanEdges, MatchTheReferenceScan) {
     const EdgeCase& c = GetParam();
     std::string file = fixtures::filler(c.size, 3);
-    for (const auto& [at, sig] : c.signatures) file = placed(file, at, sig);
+    for (const auto& [at, sig] : c.signatures) file = placed(std::move(file), at, sig);
     TempDir dir;
     const std::string p = dir.write("f.bin", file);
     const auto ref = referenceScan(file);
@@ -149,7 +150,7 @@ TEST(ScanPass, ManyChunksAndThreadsMatchTheReference) {
         at -= rng() % 3 == 0 ? 1 : 0;
         if (at >= 0 &&
             at + static_cast<std::int64_t>(sig.size()) <= static_cast<std::int64_t>(file.size()))
-            file = placed(file, at, sig);
+            file = placed(std::move(file), at, sig);
     }
     TempDir dir;
     const std::string p = dir.write("big.bin", file);
@@ -276,9 +277,9 @@ class FailingReadHost : public ScriptedHost {
 
 std::string threeChunkFile() {
     std::string f = fixtures::filler(96000, 5);
-    f = placed(f, 1000, "SCRM");
-    f = placed(f, 33000, "MTM");
-    f = placed(f, 70000, "AMF");
+    f = placed(std::move(f), 1000, "SCRM");
+    f = placed(std::move(f), 33000, "MTM");
+    f = placed(std::move(f), 70000, "AMF");
     return f;
 }
 
@@ -317,7 +318,7 @@ TEST(ScanPass, IgnoredReadLeavesThePositionSoTheNextChunkStartsThere) {
 
 TEST(ScanPass, PipelinedBlocksThatFailAreReadAgainInOrder) {
     std::string file = fixtures::filler(400000, 9);
-    for (std::int64_t at : {100, 64100, 128100, 320100}) file = placed(file, at, "8CHN");
+    for (std::int64_t at : {100, 64100, 128100, 320100}) file = placed(std::move(file), at, "8CHN");
     TempDir dir;
     const std::string p = dir.write("f.bin", file);
     os::Channels ch;
