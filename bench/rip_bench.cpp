@@ -30,7 +30,7 @@ class QuietHost : public core::Host {
     void setProgressText(std::string_view text) override { caption = std::string(text); }
     void setStatusText(std::string_view text) override { caption = std::string(text); }
     core::ScanOptions scanOptions() override { return core::ScanOptions::none(); }
-    void runCommand(const std::string&) override {}
+    void runCommand(const std::string&, const std::string&) override {}
 
     std::string caption;
 };

@@ -44,7 +44,7 @@ class HeadlessHost : public core::Host {
         if (text.size() > 8 && text.substr(3, 5) == " ID \"") hits.emplace_back(text);
     }
     core::ScanOptions scanOptions() override { return core::ScanOptions::all(); }
-    void runCommand(const std::string&) override {}
+    void runCommand(const std::string&, const std::string&) override {}
 
     std::vector<std::string> hits;
     std::string saveDir;

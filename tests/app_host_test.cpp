@@ -76,7 +76,7 @@ TEST(AppHost, HandsTheTerminalOverForACommand) {
     // The keyboard's overwrite state survives a player; the screen is redrawn afterwards.
     testing_support::TempDir dir;
     tui::TextBox::insertMode = false;
-    host.runCommand("echo ran > '" + dir.file("ran") + "'");
+    host.runCommand("echo ran > \"$1\"", dir.file("ran"));
     EXPECT_EQ(testing_support::readFile(dir.file("ran")), "ran\n");
     EXPECT_EQ(b.backend.suspends(), 1);
     EXPECT_FALSE(b.backend.insertCursor());

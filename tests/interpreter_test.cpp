@@ -51,10 +51,25 @@ class ComspecGuard {
 // A host whose command runner is the real interpreter.
 class ShellHost : public testing_support::ScriptedHost {
   public:
-    void runCommand(const std::string& commandLine) override {
-        ScriptedHost::runCommand(commandLine);
-        os::runInterpreter(commandLine);
+    void runCommand(const std::string& commandLine, const std::string& path) override {
+        ScriptedHost::runCommand(commandLine, path);
+        os::runInterpreter(commandLine, {path});
     }
+};
+
+// Makes `dir` the working directory for its lifetime.
+class WorkingDirectory {
+  public:
+    explicit WorkingDirectory(const std::filesystem::path& dir)
+        : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(old_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+  private:
+    std::filesystem::path old_;
 };
 
 std::set<std::string> namesIn(const std::filesystem::path& dir) {
@@ -73,25 +88,53 @@ std::string failure(const std::string& commandLine) {
     return "";
 }
 
-TEST(Interpreter, FileNamesWithShellCharactersPlayThatFileOnly) {
+// Every way of quoting %F in a row, with names that would run a command if the shell read them:
+// the player gets the path as exactly one argument, and nothing else runs.
+TEST(Interpreter, FileNamesWithShellCharactersReachThePlayerAsOneArgument) {
     ComspecGuard shell(nullptr);
     const std::vector<std::string> names = {
-        "a;touch x.MOD",      "b$(touch y)`touch z`.MOD",
-        "c'; touch w; '.MOD", "d\"$HOME\" & touch v.MOD",
-        "e\ntouch u.MOD",     "f g  h.MOD",
+        "$(touch PWNED).mod",
+        "`touch PWNED`.mod",
+        "a;touch PWNED.mod",
+        "c'; touch PWNED; '.mod",
+        "d\"; touch PWNED; \".mod",
+        "e\" $(touch PWNED) \".mod",
+        "f'\"$(touch PWNED)\"'.mod",
+        "g\ntouch PWNED.mod",
+        "h  i\t*.mod",
+        "-n.mod",
+        "${PATH}$1\\.mod",
+        "%F.mod",
     };
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        TempDir dir;
-        dir.write(name, "module bytes");
-        app::PlayerTable table;
-        table.slots[1] = {
-            "MOD", "cd " + app::shellQuote(dir.path().string()) + " && cat %F > copy.out", ""};
-        ShellHost host;
-        app::cmdPlay(host, table, dir.path().string(), name);
-        EXPECT_EQ(host.commands.size(), 1u);
-        EXPECT_EQ(readFile(dir.file("copy.out")), "module bytes");
-        EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{name, "copy.out"}));
+    struct Row {
+        std::string command;
+        std::string before, after;  // what the one argument holds around the path
+    };
+    const std::vector<Row> rows = {
+        {"printf '[%s]' %F > out", "", ""},
+        {"printf '[%s]' \"%F\" > out", "", ""},
+        {"printf '[%s]' '%F' > out", "", ""},
+        {"printf '[%s]' \"<%F>\" > out", "<", ">"},
+        {"printf '[%s]' '<%F>' > out", "<", ">"},
+        {"printf '[%s]' \\%F > out", "", ""},
+        {"printf '[%s]' \"$(printf '%s' %F)\" > out", "", ""},
+        {"printf '[%s]' \"`printf '%s' %F`\" > out", "", ""},
+    };
+    for (const Row& row : rows) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(row.command + " with " + name);
+            TempDir dir;
+            const std::string path = dir.write(name, "module bytes");
+            // In the file's directory, so that whatever a name could run would land there too.
+            WorkingDirectory in(dir.path());
+            app::PlayerTable table;
+            table.slots[1] = {"mod", row.command, ""};
+            ShellHost host;
+            app::cmdPlay(host, table, dir.path().string(), name);
+            EXPECT_EQ(host.commands.size(), 1u);
+            EXPECT_EQ(readFile(dir.file("out")), "[" + row.before + path + row.after + "]");
+            EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{name, "out"}));
+        }
     }
 }
 
@@ -108,6 +151,11 @@ TEST(Interpreter, ComspecGetsDashCAndTheLineOrNoArguments) {
         os::runInterpreter(c.line);
         EXPECT_EQ(readFile(dir.file("args")), c.args) << c.line;
     }
+    // Parameters follow the line and the interpreter's own name; a shell has them as "$1" on.
+    os::runInterpreter("play \"$1\"", {"/m/a b.MOD"});
+    EXPECT_EQ(readFile(dir.file("args")), "4|-c|play \"$1\"|" + script + "|/m/a b.MOD|");
+    os::runInterpreter("", {"/m/a b.MOD"});
+    EXPECT_EQ(readFile(dir.file("args")), "0|") << "an interactive shell gets no arguments";
 }
 
 TEST(Interpreter, StartFailuresAndPlayerEndings) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/path_parameter.hpp"
 #include "os/error.hpp"
 #include "support/scripted_host.hpp"
 
@@ -38,10 +39,38 @@ TEST(ReplaceAll, ReplacesEveryOriginalOccurrenceLeftToRight) {
     }
 }
 
-TEST(ShellQuote, SingleQuotesWithEscapedQuotes) {
-    EXPECT_EQ(app::shellQuote("/m/a b.MOD"), "'/m/a b.MOD'");
-    EXPECT_EQ(app::shellQuote("it's"), "'it'\\''s'");
-    EXPECT_EQ(app::shellQuote(""), "''");
+// Every quoting that can stand around %F gives one word that refers to "$1".
+TEST(WithPathParameter, EachPlaceholderBecomesAReferenceThatStaysOneWord) {
+    struct Case {
+        const char* row;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {R"~(mp %F)~", R"~(mp "${1}")~"},
+        {R"~(echo "%F" >> played.txt)~", R"~(echo "${1}" >> played.txt)~"},
+        {R"~(echo '%F' >> played.txt)~", R"~(echo "${1}" >> played.txt)~"},
+        {R"~(mp %F %F)~", R"~(mp "${1}" "${1}")~"},
+        {R"~(mp --file=%F)~", R"~(mp --file="${1}")~"},
+        {R"~(mp "in %F now")~", R"~(mp "in ${1} now")~"},
+        {R"~(mp 'in %F now')~", R"~(mp 'in '"${1}"' now')~"},
+        {R"~(mp "it's %F")~", R"~(mp "it's ${1}")~"},
+        {R"~(mp '"%F"')~", R"~(mp '"'"${1}"'"')~"},
+        {R"~(mp \%F)~", R"~(mp "${1}")~"},
+        {R"~(mp \\%F)~", R"~(mp \\"${1}")~"},
+        {R"~(mp "\%F")~", R"~(mp "\\${1}")~"},
+        {R"~(mp "\"%F")~", R"~(mp "\"${1}")~"},
+        {R"~(mp $(basename %F))~", R"~(mp $(basename "${1}"))~"},
+        {R"~(mp "$(basename %F)")~", R"~(mp "$(basename "${1}")")~"},
+        {R"~(mp "$( (cd /; echo %F) )")~", R"~(mp "$( (cd /; echo "${1}") )")~"},
+        {R"~(mp "`basename %F`")~", R"~(mp "`basename "${1}"`")~"},
+        {R"~(mp "a" %F 'b')~", R"~(mp "a" "${1}" 'b')~"},
+        {R"~(mp "unclosed %F)~", R"~(mp "unclosed ${1})~"},
+        {R"~(mp '%F)~", R"~(mp ''"${1}"')~"},
+        {R"~(mp %f %%FF)~", R"~(mp %f %"${1}"F)~"},
+        {R"~(stplay)~", R"~(stplay)~"},
+        {R"~()~", R"~()~"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app::withPathParameter(c.row), c.line) << c.row;
 }
 
 TEST(PlayCommandLine, ChoosesTheRowAndFillsInThePath) {
@@ -56,35 +85,45 @@ TEST(PlayCommandLine, ChoosesTheRowAndFillsInThePath) {
     struct Case {
         const char* dir;
         const char* name;
+    };
+    // `line` is what the interpreter reads, `path` its "$1", `length` that of the line typed
+    // with the path in place of each %F.
+    struct Result {
         bool found;
         const char* line;
+        const char* path;
+        std::size_t length;
     };
-    const std::vector<Case> cases = {
-        {"/music", "SONG.MOD", true, "mp '/music/SONG.MOD' '/music/SONG.MOD'"},
-        {"/", "SONG.MOD", true, "mp '/SONG.MOD' '/SONG.MOD'"},
-        {"/music", "SONG.S3M", true, "sp %f"},
-        {"/music", "SONG.STM", true, "stplay"},
-        {"/music", "SONG.MTM", true, "upper '/music/SONG.MTM'"},
-        {"/music", "SONG.mod", false, ""},
-        {"/music", "A.B.MOD", false, ""},  // the extension is "B.MOD"
-        {"/music", "SONG.", true, ""},     // empty extension: the first unfilled slot
-        {"/music", "SONG", false, ""},
-        {"/music", "", false, ""},
-        {"/m", "it's.MOD", true, "mp '/m/it'\\''s.MOD' '/m/it'\\''s.MOD'"},
+    const std::vector<std::pair<Case, Result>> cases = {
+        {{"/music", "SONG.MOD"}, {true, R"~(mp "${1}" "${1}")~", "/music/SONG.MOD", 34}},
+        {{"/", "SONG.MOD"}, {true, R"~(mp "${1}" "${1}")~", "/SONG.MOD", 22}},
+        {{"/music", "SONG.S3M"}, {true, "sp %f", "/music/SONG.S3M", 5}},
+        {{"/music", "SONG.STM"}, {true, "stplay", "/music/SONG.STM", 6}},
+        {{"/music", "SONG.MTM"}, {true, R"~(upper "${1}")~", "/music/SONG.MTM", 21}},
+        {{"/music", "SONG.mod"}, {false, "", "", 0}},
+        {{"/music", "A.B.MOD"}, {false, "", "", 0}},           // the extension is "B.MOD"
+        {{"/music", "SONG."}, {true, "", "/music/SONG.", 0}},  // the first unfilled slot
+        {{"/music", "SONG"}, {false, "", "", 0}},
+        {{"/music", ""}, {false, "", "", 0}},
+        {{"/m", "it's.MOD"}, {true, R"~(mp "${1}" "${1}")~", "/m/it's.MOD", 26}},
     };
-    for (const Case& c : cases) {
+    for (const auto& [c, want] : cases) {
+        SCOPED_TRACE(std::string(c.dir) + " " + c.name);
         const app::PlayLine line = app::playCommandLine(table, c.dir, c.name);
-        EXPECT_EQ(line.found, c.found) << c.dir << " " << c.name;
-        EXPECT_EQ(line.commandLine, c.line) << c.dir << " " << c.name;
+        EXPECT_EQ(line.found, want.found);
+        EXPECT_EQ(line.commandLine, want.line);
+        EXPECT_EQ(line.path, want.path);
+        EXPECT_EQ(line.length, want.length);
     }
 }
 
 TEST(CmdPlay, WarnsThenPlaysAndRunsUnderTheErrorPrompt) {
     const std::string dir = "/m";
-    // "p '/m/" + 117 characters + "'" is 124 characters; one more blank makes 125.
-    const std::string longName = std::string(113, 'n') + ".MOD";
-    const std::string line124 = "p '/m/" + longName + "'";
-    ASSERT_EQ(line124.size(), 124u);
+    // "p /m/" + 119 characters is 124 characters; one more blank makes 125. The limit counts
+    // the path itself, not the reference that stands for it.
+    const std::string longName = std::string(115, 'n') + ".MOD";
+    ASSERT_EQ(("p /m/" + longName).size(), 124u);
+    const std::string play = R"~(p "${1}")~";
     struct Case {
         const char* title;
         app::PlayerTable table;
@@ -94,7 +133,7 @@ TEST(CmdPlay, WarnsThenPlaysAndRunsUnderTheErrorPrompt) {
         std::vector<std::string> commands;
     };
     const std::vector<Case> cases = {
-        {"loaded and matching", tableOf({{"MOD", "mp %F"}}), "A.MOD", {}, {}, {"mp '/m/A.MOD'"}},
+        {"loaded and matching", tableOf({{"MOD", "mp %F"}}), "A.MOD", {}, {}, {R"~(mp "${1}")~"}},
         {"not loaded, name ending in a dot", {}, "A.", {Answer::OK}, {kWarning}, {""}},
         {"not loaded, no match", {}, "A.MOD", {Answer::OK}, {kWarning}, {}},
         {"no file selected", tableOf({{"MOD", "mp"}}), "", {}, {}, {}},
@@ -103,8 +142,20 @@ TEST(CmdPlay, WarnsThenPlaysAndRunsUnderTheErrorPrompt) {
          "A.MOD",
          {Answer::OK},
          {kWarning},
-         {"mp '/m/A.MOD'"}},
-        {"124 characters run", tableOf({{"MOD", "p %F"}}), longName, {}, {}, {line124}},
+         {R"~(mp "${1}")~"}},
+        {"124 characters run", tableOf({{"MOD", "p %F"}}), longName, {}, {}, {play}},
+        {"124 with the row's quotes",
+         tableOf({{"MOD", "\"%F\""}}),
+         longName,
+         {},
+         {},
+         {R"~("${1}")~"}},
+        {"125 with the row's quotes",
+         tableOf({{"MOD", "p\"%F\""}}),
+         longName,
+         {Answer::Ignore},
+         {"Illegal function call"},
+         {}},
         {"125 characters fail",
          tableOf({{"MOD", "p  %F"}}),
          longName,
@@ -140,9 +191,9 @@ TEST(CmdPlay, WarnsThenPlaysAndRunsUnderTheErrorPrompt) {
 // A runner whose interpreter cannot start the first time.
 class FailingOnceHost : public ScriptedHost {
   public:
-    void runCommand(const std::string& commandLine) override {
+    void runCommand(const std::string& commandLine, const std::string& path) override {
         if (attempts_++ == 0) throw os::Error(os::msg::kOutOfMemory);
-        ScriptedHost::runCommand(commandLine);
+        ScriptedHost::runCommand(commandLine, path);
     }
 
   private:
@@ -153,7 +204,8 @@ TEST(CmdPlay, RetryRunsTheCommandLineAgain) {
     FailingOnceHost host;
     host.answer(Answer::Retry, "Out of memory");
     app::cmdPlay(host, tableOf({{"MOD", "mp %F"}}), "/m", "A.MOD");
-    EXPECT_EQ(host.commands, std::vector<std::string>{"mp '/m/A.MOD'"});
+    EXPECT_EQ(host.commands, std::vector<std::string>{R"~(mp "${1}")~"});
+    EXPECT_EQ(host.commandPaths, std::vector<std::string>{"/m/A.MOD"});
     EXPECT_TRUE(host.scriptDone());
 }
 

@@ -35,8 +35,8 @@ core::ScanOptions AppHost::scanOptions() {
     return options;
 }
 
-void AppHost::runCommand(const std::string& commandLine) {
-    screen_.suspendWhile([&] { os::runInterpreter(commandLine); });
+void AppHost::runCommand(const std::string& commandLine, const std::string& path) {
+    screen_.suspendWhile([&] { os::runInterpreter(commandLine, {path}); });
 }
 
 }  // namespace app

@@ -21,7 +21,7 @@ class AppHost : public core::Host {
     void setProgressText(std::string_view text) override;
     void setStatusText(std::string_view text) override;
     core::ScanOptions scanOptions() override;
-    void runCommand(const std::string& commandLine) override;
+    void runCommand(const std::string& commandLine, const std::string& path) override;
 
   private:
     tui::Screen& screen_;

@@ -1,5 +1,6 @@
 #include "app/play.hpp"
 
+#include "app/path_parameter.hpp"
 #include "core/steps.hpp"
 #include "os/error.hpp"
 
@@ -16,19 +17,6 @@ void ReplaceAll(std::string& text, std::string_view pattern, std::string_view re
     }
 }
 
-std::string shellQuote(std::string_view path) {
-    std::string quoted = "'";
-    for (char c : path) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    quoted += '\'';
-    return quoted;
-}
-
 PlayLine playCommandLine(const PlayerTable& table, const std::string& dirPath,
                          const std::string& fileName) {
     const std::size_t dot = fileName.find('.');
@@ -39,9 +27,10 @@ PlayLine playCommandLine(const PlayerTable& table, const std::string& dirPath,
     const std::string extension = fileName.substr(dot + 1);
     for (std::size_t i = 1; i <= PlayerTable::kRows; ++i) {
         if (table.slots[i].extension != extension) continue;
-        PlayLine line{true, table.slots[i].command};
-        ReplaceAll(line.commandLine, "%F", shellQuote(fullPath));
-        return line;
+        const std::string& command = table.slots[i].command;
+        std::string asTyped = command;
+        ReplaceAll(asTyped, "%F", fullPath);
+        return {true, withPathParameter(command), fullPath, asTyped.size()};
     }
     return {};
 }
@@ -58,9 +47,8 @@ void cmdPlay(core::Host& host, const PlayerTable& table, const std::string& dirP
     step([&] { line = playCommandLine(table, dirPath, fileName); });
     if (!line.found) return;
     step([&] {
-        if (line.commandLine.size() > kMaxCommandLine)
-            throw os::Error(os::msg::kIllegalFunctionCall);
-        host.runCommand(line.commandLine);
+        if (line.length > kMaxCommandLine) throw os::Error(os::msg::kIllegalFunctionCall);
+        host.runCommand(line.commandLine, line.path);
     });
 }
 

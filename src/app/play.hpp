@@ -17,15 +17,18 @@ inline constexpr std::size_t kMaxCommandLine = 124;
 // brings in is not searched again. An empty pattern changes nothing.
 void ReplaceAll(std::string& text, std::string_view pattern, std::string_view replacement);
 
-// `path` as one word for the POSIX shell: in single quotes, each ' written as '\''.
-std::string shellQuote(std::string_view path);
-
-// The command line that plays `fileName` in `dirPath`: the first of slots 1 to 16 whose
-// extension equals the text after the name's first ".", with each "%F" replaced by the quoted
-// full path. `found` is false when the name has no "." or no slot matches: nothing runs then.
+// What plays `fileName` in `dirPath`: the first of slots 1 to 16 whose extension equals the text
+// after the name's first ".". `found` is false when the name has no "." or no slot matches:
+// nothing runs then.
 struct PlayLine {
     bool found = false;
+    // The slot's command with each "%F" a reference to the interpreter's first parameter.
     std::string commandLine;
+    // The file's full path: that parameter.
+    std::string path;
+    // The length of the command line the row stands for, each "%F" replaced by the path
+    // itself; the interpreter takes at most kMaxCommandLine.
+    std::size_t length = 0;
 };
 PlayLine playCommandLine(const PlayerTable& table, const std::string& dirPath,
                          const std::string& fileName);

@@ -34,8 +34,10 @@ class Host {
     virtual ScanOptions scanOptions() = 0;
 
     // Runs a command line through the command interpreter with the terminal handed over,
-    // and waits for it to end. Throws os::Error when the interpreter cannot be started.
-    virtual void runCommand(const std::string& commandLine) = 0;
+    // and waits for it to end. `path` is the interpreter's first parameter ("$1"), which the
+    // line refers to: it reaches the command as it is and is never read as shell text.
+    // Throws os::Error when the interpreter cannot be started.
+    virtual void runCommand(const std::string& commandLine, const std::string& path) = 0;
 };
 
 }  // namespace core

@@ -112,14 +112,19 @@ std::string interpreterPath() {
 
 }  // namespace
 
-void runInterpreter(const std::string& commandLine) {
+void runInterpreter(const std::string& commandLine, const std::vector<std::string>& parameters) {
     std::string program = interpreterPath();
     std::string dashC = "-c";
     std::string line = commandLine;
+    // "$0" is the interpreter's own name, as without parameters; the parameters follow it.
+    std::string name = program;
+    std::vector<std::string> words = parameters;
     std::vector<char*> argv{program.data()};
     if (!commandLine.empty()) {
         argv.push_back(dashC.data());
         argv.push_back(line.data());
+        if (!words.empty()) argv.push_back(name.data());
+        for (std::string& w : words) argv.push_back(w.data());
     }
     argv.push_back(nullptr);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Play hands the terminal to a stand-in player that records its argument, and the main window
 # comes back; a file name with shell metacharacters is passed as one argument and runs nothing
-# else. Then the five Help pages in order, the About box and a placeholder button.
+# else, also where GLINTHB.CFG puts quotes around %F. Then the five Help pages in order, the
+# About box and a placeholder button.
 BIN=$1 SRC=$2
 source "$SRC/tests/e2e/lib/common.bash"
 
@@ -16,7 +17,10 @@ echo "stand-in player ran"
 while [ ! -e "$(dirname "$0")/go" ]; do sleep 0.05; done
 SH
 chmod +x "$player"
-printf 'MOD,"%s %%F",\r\n' "$player" >"$dir/GLINTHB.CFG"
+# The second row quotes %F as DOS users do; the name must still not run anything.
+printf 'MOD,"%s %%F",\r\nmod,echo "%%F" >> played.txt,x\r\n' "$player" >"$dir/GLINTHB.CFG"
+quoted='$(touch PWNED).mod'
+echo data >"$dir/$quoted"
 name='a b;touch x.MOD'
 echo data >"$dir/$name"
 
@@ -35,6 +39,7 @@ touch "$WORK/go"
 expect_screen "Progress:"
 expect_screen "a b;touch x.MOD"
 expect_not_screen "stand-in player ran"
+
 
 # Help: five pages, each closed with Enter, in order.
 keys M-h
@@ -58,4 +63,16 @@ keys M-f x
 wait_gone "Progress:"
 keys "echo shell-\$((40 + 2))" Enter
 wait_for "shell-42"
+
+# Again, for the row that quotes %F.
+keys "clear; $BIN" Enter
+wait_for "Glintharbor"
+keys Home  # "$(touch PWNED).mod" sorts first
+keys M-p
+wait_file "$dir/played.txt"
+expect_screen "Progress:"
+[ "$(cat "$dir/played.txt")" = "$dir/$quoted" ] || fail "echo got: $(cat "$dir/played.txt")"
+[ ! -e "$dir/PWNED" ] || fail "a command inside the file name ran"
+keys M-f x
+wait_gone "Progress:"
 echo PASS

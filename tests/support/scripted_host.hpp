@@ -58,7 +58,10 @@ class ScriptedHost : public core::Host {
 
     core::ScanOptions scanOptions() override { return options; }
 
-    void runCommand(const std::string& commandLine) override { commands.push_back(commandLine); }
+    void runCommand(const std::string& commandLine, const std::string& path) override {
+        commands.push_back(commandLine);
+        commandPaths.push_back(path);
+    }
 
     // Everything scripted was used.
     [[nodiscard]] bool scriptDone() const { return script_.empty(); }
@@ -69,6 +72,7 @@ class ScriptedHost : public core::Host {
     std::vector<std::string> labelLog;  // "progress=..." and "status=...", in order
     core::ScanOptions options = core::ScanOptions::all();
     std::vector<std::string> commands;
+    std::vector<std::string> commandPaths;  // the path each command got as "$1"
 
   private:
     struct Step {
