@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,7 +22,19 @@ class Source {
 
 enum class Verdict { Exact, Truncated, Implausible };
 
-enum class Kind : std::uint8_t { MOD, S3M, STM, F669, MTM, FAR, ULT, AMF, PSM, XM, IT };
+// The nine kinds of the interactive scan, then those only the batch command looks for.
+enum class Kind : std::uint8_t {
+    MOD, S3M, STM, F669, MTM, FAR, ULT, AMF, PSM, XM, IT,
+    UMX, J2B, MED, OKT, DBM, DSM, PTM, GDM, IMF, MO3,
+};
+
+// A module carried inside a container (the music export of an Unreal package): where its bytes
+// lie, counted from the container's start, and what kind of module they are.
+struct InnerModule {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    Kind kind = Kind::MOD;
+};
 
 struct Examination {
     // Bytes from the module's start to its computed end (may lie past the input's end).
@@ -32,6 +45,9 @@ struct Examination {
     std::string reason;
     // The title's bytes as stored (CP437), NUL padding and trailing blanks removed.
     std::string title;
+    // Set for a container (UMX): the module to carve instead of the whole container. `length`
+    // above is still the container's own; `title` is the name the container gives the module.
+    std::optional<InnerModule> inner;
 };
 
 // A byte string that marks a module: `bytes` stand `headerOffset` bytes after its start.

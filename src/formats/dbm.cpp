@@ -1,0 +1,72 @@
+// DigiBooster Pro: "DBM0" and the tracker version, then big-endian IFF chunks (NAME, INFO, SONG,
+// INST, VENV, PENV, PATT, PNAM, SMPL, DSPE, MPEG) in no fixed order. The module ends where the
+// walk over known chunk ids ends.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "formats/block.hpp"
+#include "formats/chunks.hpp"
+#include "formats/extra_examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::array<std::string_view, 11> kIds{"NAME", "INFO", "SONG", "INST", "VENV", "PENV",
+                                                "PATT", "PNAM", "SMPL", "DSPE", "MPEG"};
+constexpr std::size_t kMaxTitle = 44;
+
+const Chunk* find(const std::vector<Chunk>& chunks, std::string_view id) {
+    const auto it =
+        std::find_if(chunks.begin(), chunks.end(), [&](const Chunk& c) { return c.id == id; });
+    return it == chunks.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+Examination examineDbm(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, 8);
+    if (!h.matches(0, "DBM0")) return implausible("no \"DBM0\"");
+    if (h.u8(4) > 3) return implausible("tracker version " + std::to_string(h.u8(4)) + " > 3");
+    const auto chunks = walkChunks(source, start, 8, ChunkRules{ByteOrder::Big, kIds});
+    std::string title;
+    if (const Chunk* name = find(chunks, "NAME"))
+        title = cleanTitle(
+            Block(source, start, name->body, std::min<std::uint64_t>(name->size, kMaxTitle))
+                .text(0, std::min<std::uint64_t>(name->size, kMaxTitle)));
+    const Chunk* info = find(chunks, "INFO");
+    if (info == nullptr) return implausible("no INFO chunk", title);
+    if (info->size < 10)
+        return implausible("INFO size " + std::to_string(info->size) + " < 10", title);
+    const Block i(source, start, info->body, 10);
+    const unsigned instruments = i.u16be(0), samples = i.u16be(2), songs = i.u16be(4),
+                   patterns = i.u16be(6), channels = i.u16be(8);
+    if (instruments > 255)
+        return implausible("instrument count " + std::to_string(instruments) + " > 255", title);
+    if (samples > 255)
+        return implausible("sample count " + std::to_string(samples) + " > 255", title);
+    if (songs == 0 || songs > 255)
+        return implausible("song count " + std::to_string(songs) + " is not 1-255", title);
+    if (patterns > 1024)
+        return implausible("pattern count " + std::to_string(patterns) + " > 1024", title);
+    if (channels == 0 || channels > 254)
+        return implausible("channel count " + std::to_string(channels) + " is not 1-254", title);
+
+    const std::uint64_t end = chunks.back().end();
+    Examination result = measured(source, start, end, title);
+    if (result.verdict != Verdict::Exact || offsetAdd(start, end) < source.size()) return result;
+    // The walk ran to the input's end: the chunks the header promises must all be there.
+    for (const auto& [needed, id] :
+         {std::pair{songs > 0, "SONG"}, std::pair{instruments > 0, "INST"},
+          std::pair{patterns > 0, "PATT"}, std::pair{samples > 0, "SMPL"}})
+        if (needed && find(chunks, id) == nullptr)
+            return {end,
+                    Verdict::Truncated,
+                    std::string("input ends before the ") + id + " chunk",
+                    std::move(title),
+                    {}};
+    return result;
+}
+
+}  // namespace formats

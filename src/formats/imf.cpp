@@ -1,0 +1,70 @@
+// Imago Orpheus: an 832-byte header ("IM10" at 60, 32 channel settings, the order list), then
+// each pattern with its stored length, then each instrument (384 bytes) followed by its samples,
+// each a 64-byte header ("IS10") and its data. The module ends after the last sample's data.
+#include <string>
+
+#include "formats/block.hpp"
+#include "formats/extra_examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t kHeaderSize = 832, kInstrumentSize = 384, kSampleSize = 64;
+constexpr unsigned kMaxSamplesPerInstrument = 120;
+
+}  // namespace
+
+Examination examineImf(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, kHeaderSize);
+    std::string title = cleanTitle(h.text(0, 32));
+    if (!h.matches(60, "IM10")) return implausible("no \"IM10\" at 60", title);
+    const unsigned orders = h.u16le(32), patterns = h.u16le(34), instruments = h.u16le(36);
+    if (orders > 256) return implausible("order count " + std::to_string(orders) + " > 256", title);
+    if (patterns > 256)
+        return implausible("pattern count " + std::to_string(patterns) + " > 256", title);
+    if (instruments > 255)
+        return implausible("instrument count " + std::to_string(instruments) + " > 255", title);
+    bool anyChannel = false;
+    for (unsigned c = 0; c < 32; ++c) {
+        const unsigned status = h.u8(64 + c * 16 + 15);
+        if (status > 2)
+            return implausible(
+                "channel " + std::to_string(c + 1) + " status " + std::to_string(status) + " > 2",
+                title);
+        anyChannel = anyChannel || status < 2;
+    }
+    if (!anyChannel) return implausible("no channel enabled", title);
+
+    std::uint64_t at = kHeaderSize;
+    const auto past = [&] { return offsetAdd(start, at) > source.size(); };
+    for (unsigned i = 0; i < patterns && !past(); ++i) {
+        const unsigned stored = Block(source, start, at, 2).u16le(0);
+        if (stored < 4)
+            return implausible(
+                "pattern " + std::to_string(i) + " length " + std::to_string(stored) + " < 4",
+                title);
+        at += stored;
+    }
+    for (unsigned i = 0; i < instruments && !past(); ++i) {
+        const unsigned samples = Block(source, start, at + 378, 2).u16le(0);
+        if (samples > kMaxSamplesPerInstrument)
+            return implausible("instrument " + std::to_string(i + 1) + " sample count " +
+                                   std::to_string(samples) + " > 120",
+                               title);
+        at += kInstrumentSize;
+        for (unsigned j = 0; j < samples && !past(); ++j) {
+            const Block smp(source, start, at, kSampleSize);
+            const bool whole = offsetAdd(start, at + kSampleSize) <= source.size();
+            if (whole && !smp.matches(60, "IS10"))
+                return implausible("instrument " + std::to_string(i + 1) + " sample " +
+                                       std::to_string(j + 1) + " has no \"IS10\"",
+                                   title);
+            at += kSampleSize + std::uint64_t{smp.u32le(16)};
+        }
+    }
+    // A cut inside the tables leaves the rest unknown: the end is at least where the cut is.
+    return measured(source, start, at, std::move(title));
+}
+
+}  // namespace formats

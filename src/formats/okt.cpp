@@ -1,0 +1,83 @@
+// Oktalyzer: "OKTASONG", then big-endian IFF chunks: CMOD (channel modes), SAMP (32 bytes per
+// sample), SPEE, SLEN (pattern count), PLEN (song length), PATT (order list), one PBOD per pattern
+// and one SBOD per sample that has data. The module ends after the last of those bodies.
+#include <array>
+#include <string>
+
+#include "formats/block.hpp"
+#include "formats/chunks.hpp"
+#include "formats/extra_examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::array<std::string_view, 8> kIds{"CMOD", "SAMP", "SPEE", "SLEN",
+                                               "PLEN", "PATT", "PBOD", "SBOD"};
+constexpr std::size_t kSampleSize = 32;
+constexpr unsigned kMaxSamples = 36, kMaxPatterns = 64, kMaxOrders = 128;
+
+}  // namespace
+
+Examination examineOkt(const Source& source, std::uint64_t start) {
+    if (!Block(source, start, 0, 8).matches(0, "OKTASONG")) return implausible("no \"OKTASONG\"");
+    ChunkRules rules{ByteOrder::Big, kIds};
+    rules.maxChunks = 6 + kMaxPatterns + kMaxSamples;
+    const auto chunks = walkChunks(source, start, 8, rules);
+
+    // The six header chunks come first, in this order, with their fixed sizes.
+    constexpr std::array<std::pair<std::string_view, std::uint64_t>, 6> kHeader{
+        {{"CMOD", 8}, {"SAMP", 0}, {"SPEE", 2}, {"SLEN", 2}, {"PLEN", 2}, {"PATT", 128}}};
+    for (std::size_t i = 0; i < kHeader.size(); ++i) {
+        const auto [id, size] = kHeader[i];
+        if (i >= chunks.size() || chunks[i].id != id)
+            return implausible("no " + std::string(id) + " chunk where expected");
+        if (size != 0 && chunks[i].size != size)
+            return implausible(std::string(id) + " size " + std::to_string(chunks[i].size) +
+                               " != " + std::to_string(size));
+    }
+    const Chunk& samp = chunks[1];
+    if (samp.size % kSampleSize != 0 || samp.size / kSampleSize > kMaxSamples)
+        return implausible("SAMP size " + std::to_string(samp.size) + " is not 1-36 samples");
+    const auto samples = static_cast<unsigned>(samp.size / kSampleSize);
+    const Block s(source, start, samp.body, samples * kSampleSize);
+    unsigned withData = 0;
+    for (unsigned i = 0; i < samples; ++i) {
+        const std::size_t at = i * kSampleSize;
+        if (s.u16be(at + 28) > 64)
+            return implausible("sample " + std::to_string(i + 1) + " volume " +
+                               std::to_string(s.u16be(at + 28)) + " > 64");
+        if (s.u32be(at + 20) != 0) ++withData;
+    }
+    const unsigned patterns = Block(source, start, chunks[3].body, 2).u16be(0);
+    const unsigned orders = Block(source, start, chunks[4].body, 2).u16be(0);
+    if (patterns == 0 || patterns > kMaxPatterns)
+        return implausible("pattern count " + std::to_string(patterns) + " is not 1-64");
+    if (orders == 0 || orders > kMaxOrders)
+        return implausible("song length " + std::to_string(orders) + " is not 1-128");
+    const Block order(source, start, chunks[5].body, kMaxOrders);
+    for (unsigned i = 0; i < orders; ++i)
+        if (order.u8(i) >= patterns)
+            return implausible("order " + std::to_string(i) + " names pattern " +
+                               std::to_string(order.u8(i)) + " of " + std::to_string(patterns));
+
+    // Bodies: the patterns, then the samples' data; the module ends with the last one expected.
+    std::uint64_t end = chunks[5].end();
+    unsigned bodies = 0;
+    const unsigned expected = patterns + withData;
+    for (std::size_t i = kHeader.size(); i < chunks.size() && bodies < expected; ++i, ++bodies)
+        end = chunks[i].end();
+    const Examination result = measured(source, start, end, {});
+    // Fewer bodies before foreign bytes is a writer's quirk; fewer before the input's end is a cut.
+    if (bodies < expected && result.verdict == Verdict::Exact &&
+        offsetAdd(start, end) >= source.size())
+        return {end,
+                Verdict::Truncated,
+                "input ends after " + std::to_string(bodies) + " of " + std::to_string(expected) +
+                    " pattern and sample bodies",
+                {},
+                {}};
+    return result;
+}
+
+}  // namespace formats

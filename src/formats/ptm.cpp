@@ -1,0 +1,85 @@
+// PolyTracker: a 608-byte header ("PTMF" at 44) with the order list and 128 paragraph pointers
+// to the patterns, then 80 bytes per sample with the file offset and byte length of its data.
+// Patterns are packed rows: the module ends where the last pattern's 64th row or the last
+// sample's data ends.
+#include <algorithm>
+#include <string>
+
+#include "formats/block.hpp"
+#include "formats/cursor.hpp"
+#include "formats/extra_examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t kHeaderSize = 608, kSampleSize = 80;
+constexpr unsigned kRows = 64;
+constexpr std::size_t kMaxPatternBytes = kRows * (32 * 6 + 1);
+
+// Bytes of a packed pattern up to the end of its 64th row (or a bound on garbage).
+std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64_t at) {
+    Cursor c(source, start, at);
+    for (unsigned row = 0; row < kRows && c.pos() - at < kMaxPatternBytes;) {
+        const unsigned what = c.u8();
+        if (what == 0) {
+            ++row;
+            continue;
+        }
+        c.skip(((what & 0x20) ? 2 : 0) + ((what & 0x40) ? 2 : 0) + ((what & 0x80) ? 1 : 0));
+    }
+    return c.pos() - at;
+}
+
+}  // namespace
+
+Examination examinePtm(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, kHeaderSize);
+    std::string title = cleanTitle(h.text(0, 28));
+    if (!h.matches(44, "PTMF")) return implausible("no \"PTMF\" at 44", title);
+    if (h.u8(28) != 0x1A) return implausible("byte 28 is " + hex(h.u8(28)) + ", not 0x1A", title);
+    const unsigned orders = h.u16le(32), samples = h.u16le(34), patterns = h.u16le(36),
+                   channels = h.u16le(38);
+    if (orders == 0 || orders > 256)
+        return implausible("order count " + std::to_string(orders) + " is not 1-256", title);
+    if (samples == 0 || samples > 255)
+        return implausible("sample count " + std::to_string(samples) + " is not 1-255", title);
+    if (patterns == 0 || patterns > 128)
+        return implausible("pattern count " + std::to_string(patterns) + " is not 1-128", title);
+    if (channels == 0 || channels > 32)
+        return implausible("channel count " + std::to_string(channels) + " is not 1-32", title);
+    for (unsigned i = 0; i < orders; ++i) {
+        const unsigned order = h.u8(96 + i);
+        if (order != 0xFF && order >= patterns)
+            return implausible("order " + std::to_string(i) + " names pattern " +
+                                   std::to_string(order) + " of " + std::to_string(patterns),
+                               title);
+    }
+
+    const std::uint64_t tablesEnd = kHeaderSize + std::uint64_t{samples} * kSampleSize;
+    std::uint64_t end = tablesEnd;
+    const Block s(source, start, kHeaderSize, samples * kSampleSize);
+    for (unsigned i = 0; i < samples; ++i) {
+        const std::size_t at = i * kSampleSize;
+        if ((s.u8(at) & 3) != 1) continue;  // not a sample with data in the file
+        const std::uint64_t data = s.u32le(at + 18), length = s.u32le(at + 22);
+        if (length == 0) continue;
+        if (data < tablesEnd)
+            return implausible("sample " + std::to_string(i + 1) + " data at " +
+                                   std::to_string(data) + " inside the header",
+                               title);
+        end = std::max(end, data + length);
+    }
+    for (unsigned i = 0; i < patterns; ++i) {
+        const std::uint64_t at = std::uint64_t{h.u16le(352 + 2 * i)} * 16;
+        if (at == 0) continue;
+        if (at < tablesEnd)
+            return implausible(
+                "pattern " + std::to_string(i) + " at " + std::to_string(at) + " inside the header",
+                title);
+        end = std::max(end, at + patternSize(source, start, at));
+    }
+    return measured(source, start, end, std::move(title));
+}
+
+}  // namespace formats

@@ -1,0 +1,173 @@
+// Unreal packages (UMX): a header (C1 83 2A 9E, the package version, then the count and offset of
+// the name, export and import tables), the tables themselves in packed-index form, and the
+// objects' data. A package is a container: its one music export holds an IT, S3M, XM or MOD
+// module, which is what a ripper wants. The package ends where the last table or object ends.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/block.hpp"
+#include "formats/cursor.hpp"
+#include "formats/extra_examiners.hpp"
+#include "formats/outcome.hpp"
+
+namespace formats {
+namespace {
+
+constexpr std::uint64_t kHeaderSize = 36;
+constexpr std::uint32_t kMaxEntries = 16384;  // real packages hold a few dozen
+constexpr std::size_t kMaxName = 255;
+
+// A packed index: sign and 6 bits in the first byte, then 7 bits a byte while the top bit is set.
+std::int64_t packedIndex(Cursor& c) {
+    unsigned b = c.u8();
+    const bool negative = (b & 0x80) != 0;
+    std::int64_t value = b & 0x3F;
+    if (b & 0x40) {
+        int shift = 6;
+        do {
+            b = c.u8();
+            value |= std::int64_t{b & 0x7F} << shift;
+            shift += 7;
+        } while ((b & 0x80) && shift < 35);
+    }
+    return negative ? -value : value;
+}
+
+struct Export {
+    std::int64_t classRef = 0;  // < 0: import -classRef-1
+    std::int64_t name = 0;
+    std::uint64_t size = 0, offset = 0;
+};
+
+std::optional<Kind> innerKind(const Source& source, std::uint64_t at) {
+    const Block b(source, at, 0, 1084);
+    if (b.matches(0, "IMPM")) return Kind::IT;
+    if (b.matches(0, "Extended Module: ")) return Kind::XM;
+    if (b.matches(44, "SCRM")) return Kind::S3M;
+    const std::string tag = b.text(1080, 4);
+    for (const std::string_view known :
+         {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "CD81", "OKTA", "OCTA"})
+        if (tag == known) return Kind::MOD;
+    if ((tag[0] >= '1' && tag[0] <= '9' && tag.substr(1) == "CHN") ||
+        (tag[0] >= '1' && tag[0] <= '3' && tag[1] >= '0' && tag[1] <= '9' && tag.substr(2) == "CH"))
+        return Kind::MOD;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Examination examineUmx(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, kHeaderSize);
+    if (!h.matches(0, "\xC1\x83\x2A\x9E")) return implausible("no C1 83 2A 9E");
+    const unsigned version = h.u16le(4);
+    const std::uint32_t nameCount = h.u32le(12), exportCount = h.u32le(20),
+                        importCount = h.u32le(28);
+    const std::uint64_t nameAt = h.u32le(16), exportAt = h.u32le(24), importAt = h.u32le(32);
+    if (version == 0 || version > 400)
+        return implausible("package version " + std::to_string(version) + " is not 1-400");
+    for (const auto& [count, what] :
+         {std::pair{nameCount, "name"}, std::pair{exportCount, "export"},
+          std::pair{importCount, "import"}})
+        if (count == 0 || count > kMaxEntries)
+            return implausible(std::string(what) + " count " + std::to_string(count) +
+                               " is not 1-16384");
+    for (const auto& [at, what] :
+         {std::pair{nameAt, "name"}, std::pair{exportAt, "export"}, std::pair{importAt, "import"}})
+        if (at < kHeaderSize)
+            return implausible(std::string(what) + " table at " + std::to_string(at) +
+                               " inside the header");
+
+    Cursor c(source, start, nameAt);
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < nameCount; ++i) {
+        if (version >= 64) (void)packedIndex(c);  // the length, NUL included
+        names.push_back(c.zeroTerminated(kMaxName));
+        c.skip(4);  // object flags
+    }
+    std::uint64_t end = c.pos();
+    c.seek(importAt);
+    std::vector<std::int64_t> importNames;
+    for (std::uint32_t i = 0; i < importCount; ++i) {
+        (void)packedIndex(c);  // class package
+        (void)packedIndex(c);  // class name
+        if (version >= 60)
+            c.skip(4);
+        else
+            (void)packedIndex(c);  // package
+        importNames.push_back(packedIndex(c));
+    }
+    end = std::max(end, c.pos());
+    c.seek(exportAt);
+    std::vector<Export> exports;
+    for (std::uint32_t i = 0; i < exportCount; ++i) {
+        Export e;
+        e.classRef = packedIndex(c);
+        (void)packedIndex(c);          // super class
+        if (version >= 60) c.skip(4);  // package (group)
+        e.name = packedIndex(c);
+        c.skip(4);  // object flags
+        const std::int64_t size = packedIndex(c);
+        if (size > 0) {
+            const std::int64_t offset = packedIndex(c);
+            if (offset < 0)
+                return implausible("export " + std::to_string(i) + " at a negative offset");
+            e.size = static_cast<std::uint64_t>(size);
+            e.offset = static_cast<std::uint64_t>(offset);
+            end = std::max(end, e.offset + e.size);
+        }
+        exports.push_back(e);
+    }
+    end = std::max(end, c.pos());
+    // A cut package loses its tables (the export table is usually last): say so without judging.
+    if (offsetAdd(start, end) > source.size()) return measured(source, start, end, {});
+
+    const auto nameOf = [&](std::int64_t index) -> std::string {
+        return index >= 0 && static_cast<std::uint64_t>(index) < names.size() ? names[index]
+                                                                              : std::string();
+    };
+    const auto lower = [](std::string s) {
+        for (char& ch : s)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        return s;
+    };
+    for (const Export& e : exports) {
+        if (e.classRef >= 0 || e.size == 0) continue;
+        const auto import = static_cast<std::uint64_t>(-e.classRef - 1);
+        if (import >= importNames.size() || lower(nameOf(importNames[import])) != "music") continue;
+        std::string title = cleanTitle(nameOf(e.name));
+        // The object's data: a few version-dependent fields, then the module's size and bytes.
+        Cursor o(source, start, e.offset);
+        if (version < 40) o.skip(8);
+        if (version < 60) o.skip(16);
+        (void)packedIndex(o);  // property list ("None")
+        if (version >= 120) {
+            (void)packedIndex(o);
+            o.skip(8);
+        } else if (version >= 100) {
+            o.skip(4);
+            (void)packedIndex(o);
+            o.skip(4);
+        } else if (version >= 62) {
+            (void)packedIndex(o);
+            o.skip(4);
+        } else {
+            (void)packedIndex(o);
+        }
+        const std::int64_t size = packedIndex(o);
+        const std::uint64_t at = o.pos();
+        if (size <= 0 || at + static_cast<std::uint64_t>(size) > e.offset + e.size)
+            return implausible(
+                "music export's module size " + std::to_string(size) + " does not fit its object",
+                title);
+        const auto kind = innerKind(source, offsetAdd(start, at));
+        if (!kind) return implausible("music export holds no IT, XM, S3M or MOD module", title);
+        Examination result = measured(source, start, end, std::move(title));
+        result.inner = InnerModule{at, static_cast<std::uint64_t>(size), *kind};
+        return result;
+    }
+    return implausible("no music export");
+}
+
+}  // namespace formats
