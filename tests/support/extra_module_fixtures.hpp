@@ -1,0 +1,31 @@
+// Small modules of the formats only the batch command looks for, built byte by byte, each with
+// one pattern and (where the format has them) one sample of 1000 bytes. Each returns the whole
+// module; its size is the length an examiner must compute.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fixtures {
+
+std::string oktModule();
+std::string dbmModule(std::string_view title = "DBM FIXTURE");
+std::string dsmModule(std::string_view title = "DSM FIXTURE");
+std::string ptmModule(std::string_view title = "PTM FIXTURE");
+std::string gdmModule(std::string_view title = "GDM FIXTURE");
+std::string imfModule(std::string_view title = "IMF FIXTURE");
+std::string medModule(std::string_view title = "MED FIXTURE");
+// An Unreal package (version 69) whose music export `name` holds `module`.
+std::string umxPackage(const std::string& module, std::string_view name = "TestSong");
+// The offset of the module inside umxPackage(module, name).
+std::size_t umxModuleOffset(std::string_view name = "TestSong");
+// A J2B holding a RIFF AMFF module (no samples) in a zlib stream of stored blocks.
+std::string j2bModule(std::string_view title = "J2B FIXTURE");
+// A version 5 MO3 of a 4-channel S3M with one empty pattern and no samples; its music data is
+// packed as literals only.
+std::string mo3Module(std::string_view title = "MO3 FIXTURE");
+
+// A packed index of an Unreal package: sign and 6 bits, then 7 bits a byte.
+std::string unrealIndex(long value);
+
+}  // namespace fixtures
