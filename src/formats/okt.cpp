@@ -1,8 +1,10 @@
 // Oktalyzer: "OKTASONG", then big-endian IFF chunks: CMOD (channel modes), SAMP (32 bytes per
 // sample), SPEE, SLEN (pattern count), PLEN (song length), PATT (order list), one PBOD per pattern
 // and one SBOD per sample that has data. The module ends after the last of those bodies.
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "formats/block.hpp"
 #include "formats/chunks.hpp"
@@ -41,13 +43,13 @@ Examination examineOkt(const Source& source, std::uint64_t start) {
         return implausible("SAMP size " + std::to_string(samp.size) + " is not 1-36 samples");
     const auto samples = static_cast<unsigned>(samp.size / kSampleSize);
     const Block s(source, start, samp.body, samples * kSampleSize);
-    unsigned withData = 0;
+    std::vector<std::uint64_t> dataSizes;  // of the samples that have an SBOD, in order
     for (unsigned i = 0; i < samples; ++i) {
         const std::size_t at = i * kSampleSize;
         if (s.u16be(at + 28) > 64)
             return implausible("sample " + std::to_string(i + 1) + " volume " +
                                std::to_string(s.u16be(at + 28)) + " > 64");
-        if (s.u32be(at + 20) != 0) ++withData;
+        if (s.u32be(at + 20) != 0) dataSizes.push_back(s.u32be(at + 20));
     }
     const unsigned patterns = Block(source, start, chunks[3].body, 2).u16be(0);
     const unsigned orders = Block(source, start, chunks[4].body, 2).u16be(0);
@@ -64,13 +66,17 @@ Examination examineOkt(const Source& source, std::uint64_t start) {
     // Bodies: the patterns, then the samples' data; the module ends with the last one expected.
     std::uint64_t end = chunks[5].end();
     unsigned bodies = 0;
-    const unsigned expected = patterns + withData;
+    const auto expected = static_cast<unsigned>(patterns + dataSizes.size());
     for (std::size_t i = kHeader.size(); i < chunks.size() && bodies < expected; ++i, ++bodies)
         end = chunks[i].end();
+    const bool cut = offsetAdd(start, end) > source.size();
+    // Cut short: the sample bodies not reached are still known by their sizes.
+    if (cut)
+        for (unsigned b = std::max(bodies, patterns); b < expected; ++b)
+            end += 8 + dataSizes[b - patterns];
     const Examination result = measured(source, start, end, {});
     // Fewer bodies before foreign bytes is a writer's quirk; fewer before the input's end is a cut.
-    if (bodies < expected && result.verdict == Verdict::Exact &&
-        offsetAdd(start, end) >= source.size())
+    if (bodies < expected && !cut && offsetAdd(start, end) >= source.size())
         return {end,
                 Verdict::Truncated,
                 "input ends after " + std::to_string(bodies) + " of " + std::to_string(expected) +

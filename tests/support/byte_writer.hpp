@@ -31,7 +31,9 @@ class ByteWriter {
         bytes_.append(n, static_cast<char>(value));
         return *this;
     }
-    ByteWriter& padTo(std::size_t size) { return zeros(size > bytes_.size() ? size - bytes_.size() : 0); }
+    ByteWriter& padTo(std::size_t size) {
+        return zeros(size > bytes_.size() ? size - bytes_.size() : 0);
+    }
     // Overwrites 4 bytes at `at`.
     void patch32le(std::size_t at, std::uint32_t v);
     void patch32be(std::size_t at, std::uint32_t v);

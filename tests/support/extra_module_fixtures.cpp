@@ -50,12 +50,25 @@ std::string dbmModule(std::string_view title) {
     chunkBe(w, "NAME", ByteWriter().text(title, 44).bytes());
     chunkBe(w, "INFO", ByteWriter().u16be(1).u16be(1).u16be(1).u16be(1).u16be(4).bytes());
     chunkBe(w, "SONG", ByteWriter().text(title, 44).u16be(1).u16be(0).bytes());
-    chunkBe(w, "INST", ByteWriter().text("DBM SAMPLE", 30).u16be(1).u16be(64).u32be(8363)
-                           .u32be(0).u32be(0).u16be(0).u16be(0).bytes());
+    chunkBe(w, "INST",
+            ByteWriter()
+                .text("DBM SAMPLE", 30)
+                .u16be(1)
+                .u16be(64)
+                .u32be(8363)
+                .u32be(0)
+                .u32be(0)
+                .u16be(0)
+                .u16be(0)
+                .bytes());
     ByteWriter rows;
     rows.u8(1).u8(0x03).u8(0x30).u8(1).u8(0).zeros(63);  // a note on row 0, channel 1
-    chunkBe(w, "PATT", ByteWriter().u16be(64).u32be(static_cast<std::uint32_t>(rows.size()))
-                           .text(rows.bytes()).bytes());
+    chunkBe(w, "PATT",
+            ByteWriter()
+                .u16be(64)
+                .u32be(static_cast<std::uint32_t>(rows.size()))
+                .text(rows.bytes())
+                .bytes());
     chunkBe(w, "SMPL", ByteWriter().u32be(1).u32be(kSampleBytes).text(sampleData()).bytes());
     return w.bytes();
 }
@@ -67,8 +80,16 @@ std::string dsmModule(std::string_view title) {
     song.u8(64).u8(0x80).u8(6).u8(125);
     song.fill(16, 0x40).u8(0).fill(127, 0xFF);
     ByteWriter inst;
-    inst.text("SAMPLE.RAW", 13).u16le(0).u8(64).u32le(kSampleBytes).u32le(0).u32le(0).u32le(0)
-        .u32le(8363).text("DSM SAMPLE", 28).text(sampleData());
+    inst.text("SAMPLE.RAW", 13)
+        .u16le(0)
+        .u8(64)
+        .u32le(kSampleBytes)
+        .u32le(0)
+        .u32le(0)
+        .u32le(0)
+        .u32le(8363)
+        .text("DSM SAMPLE", 28)
+        .text(sampleData());
     ByteWriter patt;
     patt.u16le(2 + 64).zeros(64);  // 64 empty rows
     ByteWriter body;
@@ -86,10 +107,20 @@ std::string ptmModule(std::string_view title) {
     ByteWriter w;
     w.text(title, 28).u8(0x1A).u8(0x03).u8(0x02).u8(0);
     w.u16le(1).u16le(1).u16le(1).u16le(4).u16le(0).u16le(0).text("PTMF").zeros(16);
-    w.fill(32, 7).u8(0).fill(255, 0xFF);      // pannings, the order list
-    w.u16le(kPattern / 16).zeros(127 * 2);    // pattern pointers
-    w.u8(1).text("SAMPLE.RAW", 12).u8(64).u16le(8363).u16le(0).u32le(kData).u32le(kSampleBytes)
-        .u32le(0).u32le(0).zeros(14).text("PTM SAMPLE", 28).text("PTMS");
+    w.fill(32, 7).u8(0).fill(255, 0xFF);    // pannings, the order list
+    w.u16le(kPattern / 16).zeros(127 * 2);  // pattern pointers
+    w.u8(1)
+        .text("SAMPLE.RAW", 12)
+        .u8(64)
+        .u16le(8363)
+        .u16le(0)
+        .u32le(kData)
+        .u32le(kSampleBytes)
+        .u32le(0)
+        .u32le(0)
+        .zeros(14)
+        .text("PTM SAMPLE", 28)
+        .text("PTMS");
     w.u8(0x20).u8(49).u8(1).u8(0).zeros(63);  // a note on row 0, channel 0; 63 empty rows
     w.padTo(kData).text(sampleData());
     return w.bytes();
@@ -105,24 +136,54 @@ std::string gdmModule(std::string_view title) {
     w.u8(64).u8(6).u8(125).u16le(1);
     w.u32le(kOrders).u8(0).u32le(kPattern).u8(0).u32le(kSampleHead).u32le(kData).u8(0);
     w.u32le(0).u32le(0).u32le(0).u16le(0).u32le(0).u16le(0);
-    w.u8(0);                                                    // order list
+    w.u8(0);                                                        // order list
     w.u16le(kPatternSize).u8(0x20).u8(0x41).u8(1).u8(0).zeros(63);  // a note, then 63 rows
-    w.text("GDM SAMPLE", 32).text("SAMPLE.RAW", 12).u8(0).u32le(kSampleBytes).u32le(0).u32le(0)
-        .u8(0).u16le(8363).u8(64).u8(8);
+    w.text("GDM SAMPLE", 32)
+        .text("SAMPLE.RAW", 12)
+        .u8(0)
+        .u32le(kSampleBytes)
+        .u32le(0)
+        .u32le(0)
+        .u8(0)
+        .u16le(8363)
+        .u8(64)
+        .u8(8);
     w.text(sampleData());
     return w.bytes();
 }
 
 std::string imfModule(std::string_view title) {
     ByteWriter w;
-    w.text(title, 32).u16le(1).u16le(1).u16le(1).u16le(1).zeros(8).u8(6).u8(125).u8(64).u8(48)
-        .zeros(8).text("IM10");
+    w.text(title, 32)
+        .u16le(1)
+        .u16le(1)
+        .u16le(1)
+        .u16le(1)
+        .zeros(8)
+        .u8(6)
+        .u8(125)
+        .u8(64)
+        .u8(48)
+        .zeros(8)
+        .text("IM10");
     for (int c = 0; c < 32; ++c) w.zeros(12).u8(0).u8(0).u8(128).u8(c < 4 ? 0 : 2);
     w.u8(0).fill(255, 0xFF);
     w.u16le(4 + 4 + 63).u16le(64).u8(0x20).u8(0x40).u8(1).u8(0).zeros(63);
     w.text("IMF INSTRUMENT", 32).zeros(120 + 8 + 192 + 24).u16le(0).u16le(1).text("II10");
-    w.text("SAMPLE.RAW", 13).zeros(3).u32le(kSampleBytes).u32le(0).u32le(0).u32le(8363).u8(64)
-        .u8(128).zeros(14).u8(0).zeros(5).u16le(0).u32le(0).text("IS10");
+    w.text("SAMPLE.RAW", 13)
+        .zeros(3)
+        .u32le(kSampleBytes)
+        .u32le(0)
+        .u32le(0)
+        .u32le(8363)
+        .u8(64)
+        .u8(128)
+        .zeros(14)
+        .u8(0)
+        .zeros(5)
+        .u16le(0)
+        .u32le(0)
+        .text("IS10");
     w.text(sampleData());
     return w.bytes();
 }
@@ -133,8 +194,20 @@ std::string medModule(std::string_view title) {
     constexpr std::uint32_t kExp = kSample + 6 + kSampleBytes, kName = kExp + 80;
     const auto length = static_cast<std::uint32_t>(kName + title.size() + 1);
     ByteWriter w;
-    w.text("MMD0").u32be(length).u32be(kSong).u16be(0).u16be(0).u32be(kBlockArray).u8(0).zeros(3)
-        .u32be(kSampleArray).u32be(0).u32be(kExp).u32be(0).zeros(11).u8(0);
+    w.text("MMD0")
+        .u32be(length)
+        .u32be(kSong)
+        .u16be(0)
+        .u16be(0)
+        .u32be(kBlockArray)
+        .u8(0)
+        .zeros(3)
+        .u32be(kSampleArray)
+        .u32be(0)
+        .u32be(kExp)
+        .u32be(0)
+        .zeros(11)
+        .u8(0);
     w.u16be(0).u16be(0).u8(0).u8(0).u8(64).u8(0).zeros(62 * 8);  // sample 1's settings
     w.u16be(1).u16be(1).zeros(256).u16be(6).u8(0).u8(0x20).u8(0).u8(6).fill(16, 64).u8(64).u8(1);
     w.u32be(kBlock);
@@ -147,7 +220,8 @@ std::string medModule(std::string_view title) {
 }
 
 std::string unrealIndex(long value) {
-    unsigned long v = value < 0 ? static_cast<unsigned long>(-value) : static_cast<unsigned long>(value);
+    unsigned long v =
+        value < 0 ? static_cast<unsigned long>(-value) : static_cast<unsigned long>(value);
     ByteWriter w;
     unsigned first = (value < 0 ? 0x80 : 0) | (v & 0x3F);
     v >>= 6;
@@ -183,8 +257,8 @@ std::string umxObjectPrefix(std::size_t moduleSize) {
 
 }  // namespace
 
-std::size_t umxModuleOffset(std::string_view name) {
-    return kUmxHeader + umxNames(name).size() + umxObjectPrefix(0).size();
+std::size_t umxModuleOffset(const std::string& module, std::string_view name) {
+    return kUmxHeader + umxNames(name).size() + umxObjectPrefix(module.size()).size();
 }
 
 std::string umxPackage(const std::string& module, std::string_view name) {
@@ -197,8 +271,12 @@ std::string umxPackage(const std::string& module, std::string_view name) {
     imports.text(unrealIndex(1)).text(unrealIndex(5)).u32le(0).text(unrealIndex(4));  // Engine
     const std::size_t exportAt = importAt + imports.size();
     ByteWriter exports;
-    exports.text(unrealIndex(-1)).text(unrealIndex(0)).u32le(0).text(unrealIndex(6))
-        .u32le(0x00070004).text(unrealIndex(static_cast<long>(object.size())))
+    exports.text(unrealIndex(-1))
+        .text(unrealIndex(0))
+        .u32le(0)
+        .text(unrealIndex(6))
+        .u32le(0x00070004)
+        .text(unrealIndex(static_cast<long>(object.size())))
         .text(unrealIndex(static_cast<long>(objectAt)));
     ByteWriter w;
     w.text("\xC1\x83\x2A\x9E").u16le(69).u16le(0).u32le(1);
@@ -230,7 +308,9 @@ std::string zlibStored(const std::string& data) {
     do {
         const std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
         const bool last = at + n == data.size();
-        w.u8(last ? 1 : 0).u16le(static_cast<unsigned>(n)).u16le(static_cast<unsigned>(~n & 0xFFFF));
+        w.u8(last ? 1 : 0)
+            .u16le(static_cast<unsigned>(n))
+            .u16le(static_cast<unsigned>(~n & 0xFFFF));
         w.text(data.substr(at, n));
         at += n;
     } while (at < data.size());
@@ -248,19 +328,39 @@ std::string zlibStored(const std::string& data) {
 std::string j2bModule(std::string_view title) {
     ByteWriter riff;
     riff.text("AMFF");
-    chunkLe(riff, "MAIN", ByteWriter().text(title, 64).u8(0).u8(4).u8(6).u8(125).u16le(0x71 * 16)
-                              .u16le(0x358 * 16).u8(64).u8(0x20).u8(0x60).u8(0x60).u8(0x20).bytes());
+    chunkLe(riff, "MAIN",
+            ByteWriter()
+                .text(title, 64)
+                .u8(0)
+                .u8(4)
+                .u8(6)
+                .u8(125)
+                .u16le(0x71 * 16)
+                .u16le(0x358 * 16)
+                .u8(64)
+                .u8(0x20)
+                .u8(0x60)
+                .u8(0x60)
+                .u8(0x20)
+                .bytes());
     chunkLe(riff, "ORDR", ByteWriter().u8(0).u8(0).bytes());
     ByteWriter rows;
     rows.u8(63).zeros(64);
-    chunkLe(riff, "PATT", ByteWriter().u8(0).u32le(static_cast<std::uint32_t>(rows.size()))
-                              .text(rows.bytes()).bytes());
+    chunkLe(riff, "PATT",
+            ByteWriter()
+                .u8(0)
+                .u32le(static_cast<std::uint32_t>(rows.size()))
+                .text(rows.bytes())
+                .bytes());
     ByteWriter am;
     am.text("RIFF").u32le(static_cast<std::uint32_t>(riff.size())).text(riff.bytes());
     const std::string packed = zlibStored(am.bytes());
     ByteWriter w;
-    w.text("MUSE").text("\xDE\xAD\xBA\xBE").u32le(static_cast<std::uint32_t>(24 + packed.size()))
-        .u32le(bitwiseCrc32(packed)).u32le(static_cast<std::uint32_t>(packed.size()))
+    w.text("MUSE")
+        .text("\xDE\xAD\xBA\xBE")
+        .u32le(static_cast<std::uint32_t>(24 + packed.size()))
+        .u32le(bitwiseCrc32(packed))
+        .u32le(static_cast<std::uint32_t>(packed.size()))
         .u32le(static_cast<std::uint32_t>(am.size()));
     w.text(packed);
     return w.bytes();
@@ -268,20 +368,23 @@ std::string j2bModule(std::string_view title) {
 
 std::string mo3Module(std::string_view title) {
     ByteWriter music;
-    music.text(title).u8(0).u8(0);                                 // title, empty message
+    music.text(title).u8(0).u8(0);  // title, empty message
     music.u8(4).u16le(1).u16le(0).u16le(1).u16le(1).u16le(0).u16le(0).u8(6).u8(125);
     music.u32le(0x20002).u8(64).u8(128).u8(0).fill(64, 64).fill(64, 0x80).zeros(16 + 256);
-    music.u8(0);                                                  // order list
-    music.u16le(0).u16le(0).u16le(0).u16le(0).u16le(64);         // track of each channel; rows
-    music.u32le(1).u8(0);                                         // the one (empty) track
+    music.u8(0);                                          // order list
+    music.u16le(0).u16le(0).u16le(0).u16le(0).u16le(64);  // track of each channel; rows
+    music.u32le(1).u8(0);                                 // the one (empty) track
     // Literals only: the first byte as it is, then a control byte of eight 0 bits per 8 bytes.
     const std::string& plain = music.bytes();
     ByteWriter packed;
     packed.text(plain.substr(0, 1));
     for (std::size_t at = 1; at < plain.size(); at += 8) packed.u8(0).text(plain.substr(at, 8));
     ByteWriter w;
-    w.text("MO3").u8(5).u32le(static_cast<std::uint32_t>(plain.size()))
-        .u32le(static_cast<std::uint32_t>(packed.size())).text(packed.bytes());
+    w.text("MO3")
+        .u8(5)
+        .u32le(static_cast<std::uint32_t>(plain.size()))
+        .u32le(static_cast<std::uint32_t>(packed.size()))
+        .text(packed.bytes());
     return w.bytes();
 }
 

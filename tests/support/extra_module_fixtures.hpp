@@ -18,7 +18,7 @@ std::string medModule(std::string_view title = "MED FIXTURE");
 // An Unreal package (version 69) whose music export `name` holds `module`.
 std::string umxPackage(const std::string& module, std::string_view name = "TestSong");
 // The offset of the module inside umxPackage(module, name).
-std::size_t umxModuleOffset(std::string_view name = "TestSong");
+std::size_t umxModuleOffset(const std::string& module, std::string_view name = "TestSong");
 // A J2B holding a RIFF AMFF module (no samples) in a zlib stream of stored blocks.
 std::string j2bModule(std::string_view title = "J2B FIXTURE");
 // A version 5 MO3 of a 4-channel S3M with one empty pattern and no samples; its music data is

@@ -1,0 +1,206 @@
+// The formats only the batch command looks for, on modules built byte by byte: exact ends inside
+// junk, truncation at the end of the input, titles, and the sanity checks that turn a stray
+// signature into an implausible hit. Each fixture is also checked as loadable by a real player.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "formats/extra_examiners.hpp"
+#include "formats/memory_source.hpp"
+#include "support/extra_module_fixtures.hpp"
+#include "support/module_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using formats::Verdict;
+
+struct Case {
+    const char* name;  // also the file extension a player knows it by
+    formats::Examiner examine;
+    std::string module;
+    std::string title;
+};
+
+std::vector<Case> builtModules() {
+    return {
+        {"umx", formats::examineUmx, fixtures::umxPackage(fixtures::s3mModule()), "TestSong"},
+        {"j2b", formats::examineJ2b, fixtures::j2bModule(), ""},
+        {"med", formats::examineMed, fixtures::medModule(), "MED FIXTURE"},
+        {"okt", formats::examineOkt, fixtures::oktModule(), ""},
+        {"dbm", formats::examineDbm, fixtures::dbmModule(), "DBM FIXTURE"},
+        {"dsm", formats::examineDsm, fixtures::dsmModule(), "DSM FIXTURE"},
+        {"ptm", formats::examinePtm, fixtures::ptmModule(), "PTM FIXTURE"},
+        {"gdm", formats::examineGdm, fixtures::gdmModule(), "GDM FIXTURE"},
+        {"imf", formats::examineImf, fixtures::imfModule(), "IMF FIXTURE"},
+        {"mo3", formats::examineMo3, fixtures::mo3Module(), ""},
+    };
+}
+
+formats::Examination examine(const Case& c, const std::string& input, std::uint64_t start) {
+    const formats::MemorySource source(input);
+    return c.examine(source, start);
+}
+
+std::string describe(const formats::Examination& e) {
+    return std::to_string(static_cast<int>(e.verdict)) + " " + std::to_string(e.length) + " (" +
+           e.reason + ") \"" + e.title + "\"";
+}
+
+TEST(MoreFormats, ModuleInsideJunkEndsExactlyWhereItEnds) {
+    for (const Case& c : builtModules()) {
+        if (std::string(c.name) == "mo3") continue;  // its end is bounded only: see the MO3 test
+        for (const std::size_t before : {0u, 1u, 777u, 70001u}) {
+            const std::string input =
+                fixtures::filler(before, 3) + c.module + fixtures::filler(999, 4);
+            const auto e = examine(c, input, before);
+            EXPECT_EQ(e.verdict, Verdict::Exact)
+                << c.name << " at " << before << ": " << describe(e);
+            EXPECT_EQ(e.length, c.module.size()) << c.name << " at " << before;
+            EXPECT_EQ(e.title, c.title) << c.name;
+            EXPECT_EQ(e.reason, "") << c.name;
+        }
+    }
+}
+
+TEST(MoreFormats, ModuleCutAtTheEndOfTheInputIsTruncatedAtItsFullLength) {
+    for (const Case& c : builtModules()) {
+        for (const std::size_t cut : {std::size_t{1}, c.module.size() / 3}) {
+            const std::string input =
+                fixtures::filler(500, 5) + c.module.substr(0, c.module.size() - cut);
+            const auto e = examine(c, input, 500);
+            EXPECT_EQ(e.verdict, Verdict::Truncated)
+                << c.name << " cut " << cut << ": " << describe(e);
+            // A package keeps its export table last: cut there, its end is known only to lie
+            // past the input's end.
+            if (std::string(c.name) == "umx" && cut > 1)
+                EXPECT_GT(e.length, c.module.size() - cut) << c.name;
+            else
+                EXPECT_EQ(e.length, c.module.size()) << c.name << " cut " << cut;
+            EXPECT_NE(e.reason.find("past the end"), std::string::npos)
+                << c.name << ": " << e.reason;
+        }
+    }
+}
+
+TEST(MoreFormats, AStartInTheLastBytesOfTheInputGetsAVerdict) {
+    for (const Case& c : builtModules()) {
+        for (const std::size_t keep : {0u, 1u, 4u, 12u, 40u}) {
+            const std::string input = fixtures::filler(100, 6) + c.module.substr(0, keep);
+            const auto e = examine(c, input, 100);
+            EXPECT_NE(e.verdict, Verdict::Exact)
+                << c.name << " keeping " << keep << ": " << describe(e);
+        }
+    }
+}
+
+TEST(MoreFormats, EachFixtureLoadsInARealPlayer) {
+    if (std::system("command -v openmpt123 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openmpt123";
+    const testing_support::TempDir dir;
+    for (const Case& c : builtModules()) {
+        const std::string path = dir.write(std::string("fixture.") + c.name, c.module);
+        const std::string command = "openmpt123 --info '" + path + "' 2>&1";
+        std::string output;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, p)) output += buffer;
+            ::pclose(p);
+        }
+        // A module it cannot open has no "Type" line; a loaded one names the format's type.
+        const std::string type = std::string(c.name) == "umx" ? "s3m" : c.name;
+        EXPECT_NE(output.find("Type.......: " + type), std::string::npos) << c.name << ":\n"
+                                                                          << output;
+        if (!c.title.empty() && std::string(c.name) != "umx") {
+            EXPECT_NE(output.find("Title......: " + c.title), std::string::npos) << c.name;
+        }
+    }
+}
+
+// One field broken in an otherwise good module: the hit becomes implausible, for that reason.
+struct Broken {
+    const char* name;
+    formats::Examiner examine;
+    std::string module;
+    std::size_t at;
+    std::string bytes;
+    std::string reason;  // a part of the reason given
+};
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+std::string le16(unsigned v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string le32(std::uint32_t v) {
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+
+std::vector<Broken> brokenModules() {
+    const std::string med = fixtures::medModule(), okt = fixtures::oktModule();
+    const std::string dbm = fixtures::dbmModule(), dsm = fixtures::dsmModule();
+    const std::string ptm = fixtures::ptmModule(), gdm = fixtures::gdmModule();
+    const std::string imf = fixtures::imfModule(), j2b = fixtures::j2bModule();
+    const std::string mo3 = fixtures::mo3Module();
+    return {
+        {"med song outside", formats::examineMed, med, 8, be32(0x100000),
+         "song at 1048576 outside"},
+        {"med no blocks", formats::examineMed, med, 52 + 504, std::string(2, '\0'),
+         "block count 0"},
+        {"med block outside", formats::examineMed, med, 52 + 788, be32(0xFFFFFF), "block 0 at"},
+        {"med tiny length", formats::examineMed, med, 4, be32(40), "module length 40"},
+        {"okt volume", formats::examineOkt, okt, 8 + 8 + 8 + 8 + 28, std::string("\x00\x41", 2),
+         "volume 65 > 64"},
+        {"okt order", formats::examineOkt, okt, okt.find("PATT") + 8, std::string(1, '\x05'),
+         "names pattern 5 of 1"},
+        {"okt chunk order", formats::examineOkt, okt, 8, "XMOD", "no CMOD chunk"},
+        {"dbm version", formats::examineDbm, dbm, 4, std::string(1, '\x07'),
+         "tracker version 7 > 3"},
+        {"dbm channels", formats::examineDbm, dbm, dbm.find("INFO") + 16, std::string(2, '\0'),
+         "channel count 0"},
+        {"dbm no info", formats::examineDbm, dbm, dbm.find("INFO"), "INFX", "no INFO chunk"},
+        {"dsm channels", formats::examineDsm, dsm, 20 + 42, le16(40), "channel count 40"},
+        {"dsm form size", formats::examineDsm, dsm, 4,
+         le32(static_cast<std::uint32_t>(dsm.size() + 4000)), "RIFF form at"},
+        {"dsm first chunk", formats::examineDsm, dsm, 12, "PATT", "no SONG chunk first"},
+        {"ptm samples", formats::examinePtm, ptm, 34, le16(300), "sample count 300"},
+        {"ptm eof byte", formats::examinePtm, ptm, 28, "A", "not 0x1A"},
+        {"ptm sample inside", formats::examinePtm, ptm, 608 + 18, le32(100), "inside the header"},
+        {"ptm order", formats::examinePtm, ptm, 96, std::string(1, '\x09'), "names pattern 9 of 1"},
+        {"gdm version", formats::examineGdm, gdm, 75, std::string(1, '\x02'), "format version 2.0"},
+        {"gdm eof", formats::examineGdm, gdm, 68, "\n\n", "no CR LF 0x1A"},
+        {"gdm table inside", formats::examineGdm, gdm, 128, le32(20),
+         "sample headers at 20 inside"},
+        {"gdm pattern length", formats::examineGdm, gdm, 158, le16(1), "pattern 0 length 1"},
+        {"imf channel status", formats::examineImf, imf, 64 + 15, std::string(1, '\x07'),
+         "channel 1 status 7"},
+        {"imf no channel", formats::examineImf, imf, 64, std::string(512, '\x02'),
+         "no channel enabled"},
+        {"imf sample tag", formats::examineImf, imf, 832 + 71 + 384 + 60, "XS10",
+         "has no \"IS10\""},
+        {"imf instruments", formats::examineImf, imf, 36, le16(999), "instrument count 999"},
+        {"j2b crc", formats::examineJ2b, j2b, 12, le32(0x12345678), "!= stored 0x12345678"},
+        {"j2b length", formats::examineJ2b, j2b, 8, le32(99), "file length 99"},
+        {"j2b no zlib", formats::examineJ2b, j2b, 24, "\x11\x22", "no zlib stream"},
+        {"mo3 version", formats::examineMo3, mo3, 3, std::string(1, '\x06'), "version 6 > 5"},
+        {"mo3 music size", formats::examineMo3, mo3, 4, le32(100), "music data size 100"},
+        {"mo3 packed size", formats::examineMo3, mo3, 8, le32(0), "packed music size 0"},
+    };
+}
+
+TEST(MoreFormats, ABrokenFieldMakesTheHitImplausibleAndSaysWhy) {
+    for (Broken b : brokenModules()) {
+        b.module.replace(b.at, b.bytes.size(), b.bytes);
+        const std::string input = fixtures::filler(64, 7) + b.module + fixtures::filler(64, 8);
+        const formats::MemorySource source(input);
+        const auto e = b.examine(source, 64);
+        EXPECT_EQ(e.verdict, Verdict::Implausible) << b.name << ": " << describe(e);
+        EXPECT_NE(e.reason.find(b.reason), std::string::npos) << b.name << ": " << e.reason;
+    }
+}
+
+}  // namespace
