@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/extra_examiners.hpp"
@@ -84,6 +85,22 @@ TEST(MoreFormats, ModuleCutAtTheEndOfTheInputIsTruncatedAtItsFullLength) {
                 << c.name << ": " << e.reason;
         }
     }
+}
+
+TEST(MoreFormats, AnInputEndingBetweenChunksBeforeTheLastOneIsTruncated) {
+    const std::string okt = fixtures::oktModule(), dbm = fixtures::dbmModule();
+    for (const auto& [name, examiner, input] :
+         {std::tuple{"okt", &formats::examineOkt, okt.substr(0, okt.rfind("SBOD"))},
+          std::tuple{"dbm", &formats::examineDbm, dbm.substr(0, dbm.rfind("SMPL"))}}) {
+        const formats::MemorySource source(input);
+        const auto e = examiner(source, 0);
+        EXPECT_EQ(e.verdict, Verdict::Truncated) << name << ": " << describe(e);
+        EXPECT_GT(e.length, input.size()) << name;
+    }
+    // The Oktalyzer sample body's size is known from its header: the end is exact even so.
+    const std::string withoutSampleBody = okt.substr(0, okt.rfind("SBOD"));
+    const formats::MemorySource source(withoutSampleBody);
+    EXPECT_EQ(formats::examineOkt(source, 0).length, okt.size());
 }
 
 TEST(MoreFormats, AStartInTheLastBytesOfTheInputGetsAVerdict) {

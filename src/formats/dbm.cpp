@@ -53,20 +53,15 @@ Examination examineDbm(const Source& source, std::uint64_t start) {
     if (channels == 0 || channels > 254)
         return implausible("channel count " + std::to_string(channels) + " is not 1-254", title);
 
-    const std::uint64_t end = chunks.back().end();
-    Examination result = measured(source, start, end, title);
-    if (result.verdict != Verdict::Exact || offsetAdd(start, end) < source.size()) return result;
-    // The walk ran to the input's end: the chunks the header promises must all be there.
-    for (const auto& [needed, id] :
-         {std::pair{songs > 0, "SONG"}, std::pair{instruments > 0, "INST"},
-          std::pair{patterns > 0, "PATT"}, std::pair{samples > 0, "SMPL"}})
-        if (needed && find(chunks, id) == nullptr)
-            return {end,
-                    Verdict::Truncated,
-                    std::string("input ends before the ") + id + " chunk",
-                    std::move(title),
-                    {}};
-    return result;
+    std::uint64_t end = chunks.back().end();
+    // A walk that ran to the input's end without the chunks the header promises: they lie past
+    // it, each at least a chunk header long.
+    if (offsetAdd(start, end) >= source.size())
+        for (const auto& [needed, id] :
+             {std::pair{songs > 0, "SONG"}, std::pair{instruments > 0, "INST"},
+              std::pair{patterns > 0, "PATT"}, std::pair{samples > 0, "SMPL"}})
+            if (needed && find(chunks, id) == nullptr) end += 8;
+    return measured(source, start, end, std::move(title));
 }
 
 }  // namespace formats

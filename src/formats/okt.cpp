@@ -1,7 +1,6 @@
 // Oktalyzer: "OKTASONG", then big-endian IFF chunks: CMOD (channel modes), SAMP (32 bytes per
 // sample), SPEE, SLEN (pattern count), PLEN (song length), PATT (order list), one PBOD per pattern
 // and one SBOD per sample that has data. The module ends after the last of those bodies.
-#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -69,21 +68,13 @@ Examination examineOkt(const Source& source, std::uint64_t start) {
     const auto expected = static_cast<unsigned>(patterns + dataSizes.size());
     for (std::size_t i = kHeader.size(); i < chunks.size() && bodies < expected; ++i, ++bodies)
         end = chunks[i].end();
-    const bool cut = offsetAdd(start, end) > source.size();
-    // Cut short: the sample bodies not reached are still known by their sizes.
-    if (cut)
-        for (unsigned b = std::max(bodies, patterns); b < expected; ++b)
-            end += 8 + dataSizes[b - patterns];
-    const Examination result = measured(source, start, end, {});
-    // Fewer bodies before foreign bytes is a writer's quirk; fewer before the input's end is a cut.
-    if (bodies < expected && !cut && offsetAdd(start, end) >= source.size())
-        return {end,
-                Verdict::Truncated,
-                "input ends after " + std::to_string(bodies) + " of " + std::to_string(expected) +
-                    " pattern and sample bodies",
-                {},
-                {}};
-    return result;
+    // At the input's end with bodies still to come: those are past it, the samples' ones by
+    // their sizes, the patterns' at least by their chunk headers. Before foreign bytes instead,
+    // fewer bodies is a writer's quirk and the module ends there.
+    if (offsetAdd(start, end) >= source.size())
+        for (unsigned b = bodies; b < expected; ++b)
+            end += 8 + (b < patterns ? 0 : dataSizes[b - patterns]);
+    return measured(source, start, end, {});
 }
 
 }  // namespace formats
