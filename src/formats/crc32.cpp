@@ -23,7 +23,7 @@ constexpr auto kTable = makeTable();
 }  // namespace
 
 std::uint32_t crc32(const Source& source, std::uint64_t offset, std::uint64_t size) {
-    constexpr std::size_t kBlock = 64 * 1024;
+    constexpr std::size_t kBlock = std::size_t{64} << 10;
     std::vector<std::uint8_t> block(kBlock);
     std::uint32_t c = 0xFFFFFFFFu;
     for (std::uint64_t done = 0; done < size;) {

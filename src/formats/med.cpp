@@ -45,7 +45,7 @@ Examination examineMed(const Source& source, std::uint64_t start) {
                                    .text(0, std::min<std::uint64_t>(nameLength, kMaxTitle)));
     }
 
-    const Block song(source, start, songAt + 63 * 8, 284);
+    const Block song(source, start, songAt + std::uint64_t{63} * 8, 284);
     const unsigned blocks = song.u16be(0), samples = song.u8(283);
     if (blocks == 0 || blocks > kMaxBlocks)
         return implausible("block count " + std::to_string(blocks) + " is not 1-32767", title);
@@ -53,9 +53,9 @@ Examination examineMed(const Source& source, std::uint64_t start) {
         return implausible("sample count " + std::to_string(samples) + " > 63", title);
     if (outside(blocksAt, 4 * std::uint64_t{blocks}))
         return implausible(where("block array", blocksAt), title);
-    const Block blockArray(source, start, blocksAt, 4 * blocks);
+    const Block blockArray(source, start, blocksAt, std::size_t{4} * blocks);
     for (unsigned i = 0; i < blocks; ++i) {
-        const std::uint64_t at = blockArray.u32be(4 * i);
+        const std::uint64_t at = blockArray.u32be(std::size_t{4} * i);
         if (at != 0 && outside(at, 2))
             return implausible(where("block " + std::to_string(i), at), title);
     }
@@ -63,9 +63,9 @@ Examination examineMed(const Source& source, std::uint64_t start) {
     if (samples > 0) {
         if (outside(samplesAt, 4 * std::uint64_t{samples}))
             return implausible(where("sample array", samplesAt), title);
-        const Block sampleArray(source, start, samplesAt, 4 * samples);
+        const Block sampleArray(source, start, samplesAt, std::size_t{4} * samples);
         for (unsigned i = 0; i < samples; ++i) {
-            const std::uint64_t at = sampleArray.u32be(4 * i);
+            const std::uint64_t at = sampleArray.u32be(std::size_t{4} * i);
             if (at != 0 && outside(at, 6))
                 return implausible(where("sample " + std::to_string(i + 1), at), title);
         }

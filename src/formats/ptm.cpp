@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 608, kSampleSize = 80;
 constexpr unsigned kRows = 64;
-constexpr std::size_t kMaxPatternBytes = kRows * (32 * 6 + 1);
+constexpr std::size_t kMaxPatternBytes = std::size_t{kRows} * (32 * 6 + 1);
 
 // Bytes of a packed pattern up to the end of its 64th row (or a bound on garbage).
 std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64_t at) {
