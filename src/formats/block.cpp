@@ -28,4 +28,10 @@ unsigned Cursor::u8() {
     return window_.u8(static_cast<std::size_t>(offset_++ - windowAt_));
 }
 
+std::string Cursor::zeroTerminated(std::size_t max) {
+    std::string text;
+    for (unsigned c = u8(); c != 0 && text.size() < max; c = u8()) text += static_cast<char>(c);
+    return text;
+}
+
 }  // namespace formats

@@ -44,9 +44,13 @@ class Cursor {
     Cursor(const Source& source, std::uint64_t start, std::uint64_t offset)
         : source_(source), start_(start), offset_(offset) {}
     [[nodiscard]] std::uint64_t offset() const { return offset_; }
+    void seek(std::uint64_t offset) { offset_ = offset; }
     void skip(std::uint64_t n) { offset_ += n; }
     unsigned u8();
     unsigned u16le() { return u8() | u8() << 8; }
+    std::uint32_t u32le() { return u16le() | static_cast<std::uint32_t>(u16le()) << 16; }
+    // Bytes up to a NUL (consumed, not returned), at most `max` of them.
+    std::string zeroTerminated(std::size_t max);
 
   private:
     static constexpr std::size_t kWindow = 4096;

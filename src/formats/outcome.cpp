@@ -5,16 +5,16 @@
 namespace formats {
 
 Examination implausible(std::string reason, std::string title) {
-    return {0, Verdict::Implausible, std::move(reason), std::move(title)};
+    return {0, Verdict::Implausible, std::move(reason), std::move(title), {}};
 }
 
 Examination measured(const Source& source, std::uint64_t start, std::uint64_t length,
                      std::string title) {
     const std::uint64_t end = offsetAdd(start, length);
-    if (end <= source.size()) return {length, Verdict::Exact, {}, std::move(title)};
+    if (end <= source.size()) return {length, Verdict::Exact, {}, std::move(title), {}};
     return {length, Verdict::Truncated,
             "ends " + std::to_string(end - source.size()) + " bytes past the end of the input",
-            std::move(title)};
+            std::move(title), {}};
 }
 
 std::string cleanTitle(std::string_view raw) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "formats/block.hpp"
-#include "formats/cursor.hpp"
 #include "formats/extra_examiners.hpp"
 #include "formats/outcome.hpp"
 
@@ -20,7 +19,7 @@ constexpr std::size_t kMaxPatternBytes = std::size_t{kRows} * (32 * 6 + 1);
 // Bytes of a packed pattern up to the end of its 64th row (or a bound on garbage).
 std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64_t at) {
     Cursor c(source, start, at);
-    for (unsigned row = 0; row < kRows && c.pos() - at < kMaxPatternBytes;) {
+    for (unsigned row = 0; row < kRows && c.offset() - at < kMaxPatternBytes;) {
         const unsigned what = c.u8();
         if (what == 0) {
             ++row;
@@ -28,7 +27,7 @@ std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64
         }
         c.skip(((what & 0x20) ? 2 : 0) + ((what & 0x40) ? 2 : 0) + ((what & 0x80) ? 1 : 0));
     }
-    return c.pos() - at;
+    return c.offset() - at;
 }
 
 }  // namespace

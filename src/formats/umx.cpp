@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "formats/block.hpp"
-#include "formats/cursor.hpp"
 #include "formats/extra_examiners.hpp"
 #include "formats/outcome.hpp"
 
@@ -86,7 +85,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
         names.push_back(c.zeroTerminated(kMaxName));
         c.skip(4);  // object flags
     }
-    std::uint64_t end = c.pos();
+    std::uint64_t end = c.offset();
     c.seek(importAt);
     std::vector<std::int64_t> importNames;
     for (std::uint32_t i = 0; i < importCount; ++i) {
@@ -98,7 +97,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
             (void)packedIndex(c);  // package
         importNames.push_back(packedIndex(c));
     }
-    end = std::max(end, c.pos());
+    end = std::max(end, c.offset());
     c.seek(exportAt);
     std::vector<Export> exports;
     for (std::uint32_t i = 0; i < exportCount; ++i) {
@@ -119,7 +118,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
         }
         exports.push_back(e);
     }
-    end = std::max(end, c.pos());
+    end = std::max(end, c.offset());
     // A cut package loses its tables (the export table is usually last): say so without judging.
     if (offsetAdd(start, end) > source.size()) return measured(source, start, end, {});
 
@@ -156,7 +155,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
             (void)packedIndex(o);
         }
         const std::int64_t size = packedIndex(o);
-        const std::uint64_t at = o.pos();
+        const std::uint64_t at = o.offset();
         if (size <= 0 || at + static_cast<std::uint64_t>(size) > e.offset + e.size)
             return implausible(
                 "music export's module size " + std::to_string(size) + " does not fit its object",
