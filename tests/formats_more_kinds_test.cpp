@@ -3,6 +3,7 @@
 // signature into an implausible hit. Each fixture is also checked as loadable by a real player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "formats/extra_examiners.hpp"
+#include "formats/format.hpp"
 #include "formats/memory_source.hpp"
+#include "scan/signatures.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -21,24 +24,49 @@ using formats::Verdict;
 
 struct Case {
     const char* name;  // also the file extension a player knows it by
-    formats::Examiner examine;
+    formats::Kind kind;
     std::string module;
     std::string title;
+    formats::Examiner examine = formats::formatOf(kind).examine;
 };
 
 std::vector<Case> builtModules() {
+    using formats::Kind;
     return {
-        {"umx", formats::examineUmx, fixtures::umxPackage(fixtures::s3mModule()), "TestSong"},
-        {"j2b", formats::examineJ2b, fixtures::j2bModule(), ""},
-        {"med", formats::examineMed, fixtures::medModule(), "MED FIXTURE"},
-        {"okt", formats::examineOkt, fixtures::oktModule(), ""},
-        {"dbm", formats::examineDbm, fixtures::dbmModule(), "DBM FIXTURE"},
-        {"dsm", formats::examineDsm, fixtures::dsmModule(), "DSM FIXTURE"},
-        {"ptm", formats::examinePtm, fixtures::ptmModule(), "PTM FIXTURE"},
-        {"gdm", formats::examineGdm, fixtures::gdmModule(), "GDM FIXTURE"},
-        {"imf", formats::examineImf, fixtures::imfModule(), "IMF FIXTURE"},
-        {"mo3", formats::examineMo3, fixtures::mo3Module(), ""},
+        {"umx", Kind::UMX, fixtures::umxPackage(fixtures::s3mModule()), "TestSong"},
+        {"j2b", Kind::J2B, fixtures::j2bModule(), ""},
+        {"med", Kind::MED, fixtures::medModule(), "MED FIXTURE"},
+        {"okt", Kind::OKT, fixtures::oktModule(), ""},
+        {"dbm", Kind::DBM, fixtures::dbmModule(), "DBM FIXTURE"},
+        {"dsm", Kind::DSM, fixtures::dsmModule(), "DSM FIXTURE"},
+        {"ptm", Kind::PTM, fixtures::ptmModule(), "PTM FIXTURE"},
+        {"gdm", Kind::GDM, fixtures::gdmModule(), "GDM FIXTURE"},
+        {"imf", Kind::IMF, fixtures::imfModule(), "IMF FIXTURE"},
+        {"mo3", Kind::MO3, fixtures::mo3Module(), ""},
     };
+}
+
+TEST(MoreFormats, RegisteredAfterTheElevenWithLowerCaseExtensionsAndTheirSignatures) {
+    for (const Case& c : builtModules()) {
+        const formats::Format& f = formats::formatOf(c.kind);
+        EXPECT_EQ(f.ext, c.name);
+        EXPECT_FALSE(formats::inInteractiveScan(c.kind)) << c.name;
+        const bool found =
+            std::any_of(f.signatures.begin(), f.signatures.end(), [&](const auto& s) {
+                return c.module.compare(static_cast<std::size_t>(s.headerOffset), s.bytes.size(),
+                                        s.bytes) == 0;
+            });
+        EXPECT_TRUE(found) << c.name;
+    }
+}
+
+TEST(MoreFormats, TheInteractiveScanKnowsNoneOfTheBatchOnlyKinds) {
+    for (const formats::Format& f : formats::allFormats()) {
+        const bool inTable =
+            std::any_of(scan::kSignatures.begin(), scan::kSignatures.end(),
+                        [&](const scan::Signature& s) { return s.kind == f.name; });
+        EXPECT_EQ(inTable, formats::inInteractiveScan(f.kind)) << f.name;
+    }
 }
 
 formats::Examination examine(const Case& c, const std::string& input, std::uint64_t start) {

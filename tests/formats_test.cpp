@@ -62,7 +62,7 @@ std::string describe(const formats::Examination& e) {
 
 TEST(Formats, RegistryListsEveryKindInOrderWithItsSignatures) {
     const auto all = formats::allFormats();
-    ASSERT_EQ(all.size(), 11u);
+    ASSERT_EQ(all.size(), 21u);
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(static_cast<std::size_t>(all[i].kind), i);
         EXPECT_EQ(&formats::formatOf(all[i].kind), &all[i]);

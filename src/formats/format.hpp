@@ -24,9 +24,34 @@ enum class Verdict { Exact, Truncated, Implausible };
 
 // The nine kinds of the interactive scan, then those only the batch command looks for.
 enum class Kind : std::uint8_t {
-    MOD, S3M, STM, F669, MTM, FAR, ULT, AMF, PSM, XM, IT,
-    UMX, J2B, MED, OKT, DBM, DSM, PTM, GDM, IMF, MO3,
+    MOD,
+    S3M,
+    STM,
+    F669,
+    MTM,
+    FAR,
+    ULT,
+    AMF,
+    PSM,
+    XM,
+    IT,
+    UMX,
+    J2B,
+    MED,
+    OKT,
+    DBM,
+    DSM,
+    PTM,
+    GDM,
+    IMF,
+    MO3,
 };
+
+// The interactive scan keeps a fixed signature table of its own with the first nine kinds; the
+// kinds from XM on are found by the batch command alone.
+constexpr bool inInteractiveScan(Kind kind) {
+    return kind < Kind::XM;
+}
 
 // A module carried inside a container (the music export of an Unreal package): where its bytes
 // lie, counted from the container's start, and what kind of module they are.

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "formats/examiners.hpp"
+#include "formats/extra_examiners.hpp"
 #include "formats/format.hpp"
 
 namespace formats {
@@ -29,19 +30,31 @@ constexpr std::array<Signature, 1> kAmf{{{"AMF", 0}}};
 constexpr std::array<Signature, 2> kPsm{{{"PSM\xFE", 0}, {"PSM ", 0}}};
 constexpr std::array<Signature, 1> kXm{{{"Extended Module: ", 0}}};
 constexpr std::array<Signature, 1> kIt{{{"IMPM", 0}}};
+// Kinds from here on are found only by the batch command.
+constexpr std::array<Signature, 1> kUmx{{{"\xC1\x83\x2A\x9E", 0}}};
+constexpr std::array<Signature, 2> kJ2b{{{"MUSE\xDE\xAD\xBE\xAF", 0}, {"MUSE\xDE\xAD\xBA\xBE", 0}}};
+constexpr std::array<Signature, 4> kMed{{{"MMD0", 0}, {"MMD1", 0}, {"MMD2", 0}, {"MMD3", 0}}};
+constexpr std::array<Signature, 1> kOkt{{{"OKTASONG", 0}}};
+constexpr std::array<Signature, 1> kDbm{{{"DBM0", 0}}};
+// The RIFF form ("RIFF", size, "DSMF") and the older one that starts with "DSMF".
+constexpr std::array<Signature, 2> kDsm{{{"DSMF", 8}, {"DSMF", 0}}};
+constexpr std::array<Signature, 1> kPtm{{{"PTMF", 44}}};
+constexpr std::array<Signature, 1> kGdm{{{"GDM\xFE", 0}}};
+constexpr std::array<Signature, 1> kImf{{{"IM10", 60}}};
+constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 
-constexpr std::array<Format, 11> kFormats{{
-    {Kind::MOD, "MOD", "mod", kMod, examineMod},
-    {Kind::S3M, "S3M", "s3m", kS3m, examineS3m},
-    {Kind::STM, "STM", "stm", kStm, examineStm},
-    {Kind::F669, "669", "669", k669, examine669},
-    {Kind::MTM, "MTM", "mtm", kMtm, examineMtm},
-    {Kind::FAR, "FAR", "far", kFar, examineFar},
-    {Kind::ULT, "ULT", "ult", kUlt, examineUlt},
-    {Kind::AMF, "AMF", "amf", kAmf, examineAmf},
-    {Kind::PSM, "PSM", "psm", kPsm, examinePsm},
-    {Kind::XM, "XM", "xm", kXm, examineXm},
-    {Kind::IT, "IT", "it", kIt, examineIt},
+constexpr std::array<Format, 21> kFormats{{
+    {Kind::MOD, "MOD", "mod", kMod, examineMod}, {Kind::S3M, "S3M", "s3m", kS3m, examineS3m},
+    {Kind::STM, "STM", "stm", kStm, examineStm}, {Kind::F669, "669", "669", k669, examine669},
+    {Kind::MTM, "MTM", "mtm", kMtm, examineMtm}, {Kind::FAR, "FAR", "far", kFar, examineFar},
+    {Kind::ULT, "ULT", "ult", kUlt, examineUlt}, {Kind::AMF, "AMF", "amf", kAmf, examineAmf},
+    {Kind::PSM, "PSM", "psm", kPsm, examinePsm}, {Kind::XM, "XM", "xm", kXm, examineXm},
+    {Kind::IT, "IT", "it", kIt, examineIt},      {Kind::UMX, "UMX", "umx", kUmx, examineUmx},
+    {Kind::J2B, "J2B", "j2b", kJ2b, examineJ2b}, {Kind::MED, "MED", "med", kMed, examineMed},
+    {Kind::OKT, "OKT", "okt", kOkt, examineOkt}, {Kind::DBM, "DBM", "dbm", kDbm, examineDbm},
+    {Kind::DSM, "DSM", "dsm", kDsm, examineDsm}, {Kind::PTM, "PTM", "ptm", kPtm, examinePtm},
+    {Kind::GDM, "GDM", "gdm", kGdm, examineGdm}, {Kind::IMF, "IMF", "imf", kImf, examineImf},
+    {Kind::MO3, "MO3", "mo3", kMo3, examineMo3},
 }};
 
 }  // namespace
