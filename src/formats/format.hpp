@@ -23,29 +23,12 @@ class Source {
 enum class Verdict { Exact, Truncated, Implausible };
 
 // The nine kinds of the interactive scan, then those only the batch command looks for.
+// clang-format off
 enum class Kind : std::uint8_t {
-    MOD,
-    S3M,
-    STM,
-    F669,
-    MTM,
-    FAR,
-    ULT,
-    AMF,
-    PSM,
-    XM,
-    IT,
-    UMX,
-    J2B,
-    MED,
-    OKT,
-    DBM,
-    DSM,
-    PTM,
-    GDM,
-    IMF,
-    MO3,
+    MOD, S3M, STM, F669, MTM, FAR, ULT, AMF, PSM, XM, IT,
+    UMX, J2B, MED, OKT, DBM, DSM, PTM, GDM, IMF, MO3
 };
+// clang-format on
 
 // The interactive scan keeps a fixed signature table of its own with the first nine kinds; the
 // kinds from XM on are found by the batch command alone.
