@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     const auto ms = [](Clock::duration d) {
         return std::chrono::duration<double, std::milli>(d).count();
     };
-    tui::FileList list("filBox", tui::Rect{6, 40, 15, 36}, 5, "*.*");
+    os::ListingCache listings;
+    tui::FileList list("filBox", tui::Rect{6, 40, 15, 36}, 5, listings, "*.*");
     auto t0 = Clock::now();
     list.setPath(argv[1]);
     std::printf("list %s: %zu files in %.1f ms\n", argv[1], list.names().size(),

@@ -19,10 +19,12 @@ int main(int argc, char** argv) {
     try {
         double best = 0;
         std::size_t count = 0;
+        // The first run reads the directory; the others find it in the cache, as a keystroke does.
+        os::ListingCache listings;
         for (int i = 0; i < runs; ++i) {
             const auto start = std::chrono::steady_clock::now();
             // The pattern is compiled anew each time, as on every keystroke in the pattern field.
-            count = os::listFiles(dir, os::PatternList(argv[2])).size();
+            count = os::matching(listings.of(dir).files, os::PatternList(argv[2])).size();
             const std::chrono::duration<double, std::milli> took =
                 std::chrono::steady_clock::now() - start;
             if (i == 0 || took.count() < best) best = took.count();

@@ -7,7 +7,6 @@
 #include "forms/scan_setup_form.hpp"
 #include "support/temp_dir.hpp"
 #include "tui/backend/headless_backend.hpp"
-#include "tui/text_box.hpp"
 
 namespace {
 
@@ -75,13 +74,12 @@ TEST(AppHost, HandsTheTerminalOverForACommand) {
 
     // The keyboard's overwrite state survives a player; the screen is redrawn afterwards.
     testing_support::TempDir dir;
-    tui::TextBox::insertMode = false;
+    b.screen.setInsertMode(false);
     host.runCommand("echo ran > \"$1\"", dir.file("ran"));
     EXPECT_EQ(testing_support::readFile(dir.file("ran")), "ran\n");
     EXPECT_EQ(b.backend.suspends(), 1);
     EXPECT_FALSE(b.backend.insertCursor());
-    EXPECT_FALSE(tui::TextBox::insertMode);
-    tui::TextBox::insertMode = true;
+    EXPECT_FALSE(b.screen.insertMode());
 }
 
 }  // namespace

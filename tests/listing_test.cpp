@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -90,6 +91,34 @@ TEST(ListingNames, DisplayOrderIgnoresCaseThenTakesBytes) {
     Names names = {"b", "\xC3\xA9", "B", "a", "Z", "_x", "A", "ab", "Ab"};
     std::sort(names.begin(), names.end(), os::displayLess);
     EXPECT_EQ(names, (Names{"_x", "A", "a", "Ab", "ab", "B", "b", "Z", "\xC3\xA9"}));
+}
+
+// A change within one tick of the file system's clock can keep the directory's times; giving
+// each change a time of its own makes the test independent of that.
+void touched(const fs::path& dir, int step) {
+    fs::last_write_time(dir, fs::file_time_type(std::chrono::seconds(1'000'000 + step)));
+}
+
+TEST(ListingCache, ReadsAgainWhenTheDirectoryChangesAndServesEachDirectoryAsked) {
+    TempDir a, b;
+    a.write("one.mod", "x");
+    b.write("two.mod", "x");
+    os::ListingCache cache;
+    EXPECT_EQ(cache.of(a.path().string()).files, Names{"one.mod"});
+    a.write("Zz.mod", "x");
+    touched(a.path(), 1);
+    EXPECT_EQ(cache.of(a.path().string()).files, (Names{"one.mod", "Zz.mod"}));
+    fs::remove(a.path() / "one.mod");
+    fs::create_directory(a.path() / "new");
+    touched(a.path(), 2);
+    const os::Listing& now = cache.of(a.path().string());
+    EXPECT_EQ(now.files, Names{"Zz.mod"});
+    EXPECT_EQ(now.subdirectories, Names{"new"});
+    EXPECT_EQ(cache.of(b.path().string()).files, Names{"two.mod"});
+    // A directory that cannot be read throws and leaves the cache answering for the others.
+    EXPECT_EQ(failureOf([&] { cache.of(b.file("missing")); }), "Path not found");
+    EXPECT_EQ(cache.of(b.path().string()).files, Names{"two.mod"});
+    EXPECT_EQ(cache.of(a.path().string()).files, Names{"Zz.mod"});
 }
 
 TEST(ListingErrors, MissingOrNonDirectoryPathIsPathNotFound) {

@@ -19,6 +19,9 @@ class MainForm {
     // A menu item (or a title without items) by name.
     std::function<void()>& menuClick(std::string_view name);
 
+    // The directory read last, shared by the directory and file lists; before `form`, whose
+    // lists use it as they are made.
+    os::ListingCache listings;
     tui::Form form;
     tui::Label& lblDrive;
     tui::DriveList& drvBox;

@@ -98,21 +98,10 @@ void sortForDisplay(std::vector<std::string>& names) {
     names = std::move(sorted);
 }
 
-// The directory read last, in display order, kept while its stamp stays the same: the
-// directory list, the file list and every keystroke in the pattern field ask for the same
-// directory, and a large one takes a good part of a second to read. The program has one thread.
-struct Listing {
-    std::string dir;
-    DirectoryStamp stamp;
-    std::vector<std::string> subdirectories;
-    std::vector<std::string> files;
-};
+}  // namespace
 
-const Listing& listingOf(const std::string& dir) {
-    static Listing last;
-    const DirectoryStamp now = directoryStamp(dir);
-    if (now.valid && last.stamp == now && last.dir == dir) return last;
-    Listing fresh{dir, now, {}, {}};
+Listing readListing(const std::string& dir) {
+    Listing fresh;
     readDirectory(dir, [&](std::string_view name, auto kind) {
         switch (kind()) {
             case Kind::Directory:
@@ -127,21 +116,32 @@ const Listing& listingOf(const std::string& dir) {
     });
     sortForDisplay(fresh.subdirectories);
     sortForDisplay(fresh.files);
-    last = std::move(fresh);
-    return last;
+    return fresh;
 }
 
-}  // namespace
+std::vector<std::string> matching(const std::vector<std::string>& names,
+                                  const PatternList& patterns) {
+    std::vector<std::string> matched;
+    for (const std::string& name : names)
+        if (patterns.matches(name)) matched.push_back(name);
+    return matched;
+}
 
 std::vector<std::string> listSubdirectories(const std::string& dir) {
-    return listingOf(dir).subdirectories;
+    return readListing(dir).subdirectories;
 }
 
 std::vector<std::string> listFiles(const std::string& dir, const PatternList& patterns) {
-    std::vector<std::string> names;
-    for (const std::string& name : listingOf(dir).files)
-        if (patterns.matches(name)) names.push_back(name);
-    return names;
+    return matching(readListing(dir).files, patterns);
+}
+
+const Listing& ListingCache::of(const std::string& dir) {
+    const DirectoryStamp now = directoryStamp(dir);
+    if (now.valid && stamp_ == now && dir_ == dir) return listing_;
+    listing_ = readListing(dir);  // may throw: the cache then keeps what it had
+    dir_ = dir;
+    stamp_ = now;
+    return listing_;
 }
 
 DirectoryStamp directoryStamp(const std::string& dir) {

@@ -14,6 +14,19 @@ namespace os {
 // Failures throw os::Error: a missing directory (or one that vanished while it was read) gives
 // "Path not found", one that cannot be read "Permission denied".
 
+// The entries of a directory that the browser shows, each list sorted for display: its
+// subdirectories and its regular files (symlinks followed), leaving out names that begin with
+// "." (hidden).
+struct Listing {
+    std::vector<std::string> subdirectories;
+    std::vector<std::string> files;
+};
+Listing readListing(const std::string& dir);
+
+// The names among `names` that match `patterns`, in their order.
+std::vector<std::string> matching(const std::vector<std::string>& names,
+                                  const PatternList& patterns);
+
 // Names of the subdirectories of `dir` (symlinks followed), leaving out names that begin with
 // ".", sorted for display.
 std::vector<std::string> listSubdirectories(const std::string& dir);
@@ -51,5 +64,19 @@ struct DirectoryStamp {
 };
 // The stamp of `dir` now; not valid when it cannot be looked at.
 DirectoryStamp directoryStamp(const std::string& dir);
+
+// The directory read last, kept while its stamp stays the same: the directory list, the file
+// list and every keystroke in the pattern field ask for the same directory, and a large one
+// takes a good part of a second to read. One browser owns one and shares it between its lists.
+class ListingCache {
+  public:
+    // The listing of `dir`, read again only when the directory changed (throws os::Error).
+    const Listing& of(const std::string& dir);
+
+  private:
+    std::string dir_;
+    DirectoryStamp stamp_;
+    Listing listing_;
+};
 
 }  // namespace os

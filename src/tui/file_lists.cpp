@@ -140,16 +140,16 @@ void DriveList::focusChanged(bool focused) {
 
 // ---- DirList ----
 
-DirList::DirList(std::string name, Rect rect, int tabIndex, std::vector<std::string> drives,
-                 const std::string& workingDirectory)
-    : ListBox(std::move(name), rect, tabIndex), drives_(std::move(drives)) {
+DirList::DirList(std::string name, Rect rect, int tabIndex, os::ListingCache& listings,
+                 std::vector<std::string> drives, const std::string& workingDirectory)
+    : ListBox(std::move(name), rect, tabIndex), listings_(listings), drives_(std::move(drives)) {
     for (const std::string& d : drives_) driveDirectory_[d] = d;
     setPath(workingDirectory);
 }
 
 void DirList::setPath(const std::string& requested) {
     const std::string dir = normalDirectory(requested);
-    std::vector<std::string> subdirs = os::listSubdirectories(dir);  // may throw
+    const std::vector<std::string> subdirs = listings_.of(dir).subdirectories;  // may throw
     std::vector<std::string> chain = os::pathChain(dir);
     std::vector<std::string> display;
     entries_.clear();
@@ -191,8 +191,9 @@ void DirList::activated() {
 
 // ---- FileList ----
 
-FileList::FileList(std::string name, Rect rect, int tabIndex, std::string pattern)
-    : ListBox(std::move(name), rect, tabIndex), pattern_(std::move(pattern)) {}
+FileList::FileList(std::string name, Rect rect, int tabIndex, os::ListingCache& listings,
+                   std::string pattern)
+    : ListBox(std::move(name), rect, tabIndex), listings_(listings), pattern_(std::move(pattern)) {}
 
 void FileList::setPath(const std::string& path) {
     path_ = normalDirectory(path);
@@ -206,7 +207,7 @@ void FileList::setPattern(const std::string& pattern) {
 
 void FileList::refill() {
     setItems(path_.empty() ? std::vector<std::string>{}
-                           : os::listFiles(path_, os::PatternList(pattern_)),
+                           : os::matching(listings_.of(path_).files, os::PatternList(pattern_)),
              -1);
 }
 

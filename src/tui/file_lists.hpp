@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/listing.hpp"
 #include "tui/list_box.hpp"
 
 namespace tui {
@@ -43,8 +44,9 @@ class DriveList : public Control {
 // The chain of directories from the root down to `path`, then its subdirectories.
 class DirList : public ListBox {
   public:
-    DirList(std::string name, Rect rect, int tabIndex, std::vector<std::string> drives,
-            const std::string& workingDirectory);
+    // `listings` is shared with the file list of the same browser and outlives both.
+    DirList(std::string name, Rect rect, int tabIndex, os::ListingCache& listings,
+            std::vector<std::string> drives, const std::string& workingDirectory);
 
     [[nodiscard]] const std::string& path() const { return path_; }
     // Lists `path` (throws os::Error when it cannot be listed); raises Change when it differs.
@@ -62,6 +64,7 @@ class DirList : public ListBox {
     void activated() override;
 
   private:
+    os::ListingCache& listings_;
     std::string path_;
     std::vector<std::string> entries_;
     std::vector<std::string> drives_;
@@ -71,7 +74,8 @@ class DirList : public ListBox {
 // The ordinary files of `path` that match `pattern`.
 class FileList : public ListBox {
   public:
-    FileList(std::string name, Rect rect, int tabIndex, std::string pattern);
+    FileList(std::string name, Rect rect, int tabIndex, os::ListingCache& listings,
+             std::string pattern);
 
     [[nodiscard]] const std::string& path() const { return path_; }
     void setPath(const std::string& path);
@@ -87,6 +91,7 @@ class FileList : public ListBox {
   private:
     void refill();
 
+    os::ListingCache& listings_;
     std::string path_;
     std::string pattern_;
 };

@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "tui/basic_controls.hpp"
-#include "tui/screen.hpp"
 
 namespace tui {
 namespace {
@@ -110,7 +109,7 @@ void Form::draw(Painter& p, bool active, Attr activeTitle) const {
     p.put(bottom, body.col, cp437Glyph(static_cast<std::uint8_t>(glyph::kBottomLeft)), kNormal);
     p.put(bottom, body.col + body.width - 1,
           cp437Glyph(static_cast<std::uint8_t>(glyph::kBottomRight)), kNormal);
-    if (menuBar) menuBar->draw(p, rect.row + 1, rect.col + 1, rect.width - 2, -1);
+    if (menuBar) menuBar->draw(p, rect.row + 1, rect.col + 1, rect.width - 2);
 
     // Containers first, so that what they hold is drawn on top of them.
     for (int pass = 0; pass < 2; ++pass) {
@@ -121,6 +120,15 @@ void Form::draw(Painter& p, bool active, Attr activeTitle) const {
         }
     }
     if (focus_ && focus_->hasOverlay()) focus_->drawOverlay(p, screenRect(*focus_));
+    if (menuBar) menuBar->drawDropDown(p);
+}
+
+void Form::openMenu(int title) {
+    run(menuBar->open(title, rect.row + 1, rect.col + 1));
+}
+
+void Form::run(const std::function<void()>& chosen) {
+    if (chosen) chosen();
 }
 
 void Form::close() {
@@ -160,14 +168,20 @@ bool Form::accessKey(char key) {
 }
 
 void Form::handle(const Event& e, Screen& screen) {
-    if (e.type == Event::Type::Mouse) {
-        handleMouse(e, screen);
+    screen_ = &screen;
+    // An open menu takes every event until it closes; its choice runs after that.
+    if (menuBar && menuBar->isOpen()) {
+        run(menuBar->handle(e));
         return;
     }
-    if (e.type == Event::Type::Key) handleKey(e, screen);
+    if (e.type == Event::Type::Mouse) {
+        handleMouse(e);
+        return;
+    }
+    if (e.type == Event::Type::Key) handleKey(e);
 }
 
-bool Form::handleKey(const Event& e, Screen& screen) {
+bool Form::handleKey(const Event& e) {
     if (focus_ && focus_->hasOverlay()) {
         if (focus_->key(e)) return true;
     }
@@ -176,14 +190,14 @@ bool Form::handleKey(const Event& e, Screen& screen) {
         if (menuBar) {
             const int t = menuBar->titleForKey(k);
             if (t >= 0) {
-                menuBar->run(screen, t, rect.row + 1, rect.col + 1);
+                openMenu(t);
                 return true;
             }
         }
         return accessKey(k);
     }
     if (e.key == Key::F10 && menuBar) {
-        menuBar->run(screen, 0, rect.row + 1, rect.col + 1);
+        openMenu(0);
         return true;
     }
     if (e.key == Key::Tab || e.key == Key::BackTab) {
@@ -217,7 +231,7 @@ bool Form::handleKey(const Event& e, Screen& screen) {
     }
 }
 
-void Form::handleMouse(const Event& e, Screen& screen) {
+void Form::handleMouse(const Event& e) {
     if (!rect.contains(e.row, e.col)) return;
     if (e.row == rect.row) {
         const int c = e.col - rect.col;
@@ -226,7 +240,7 @@ void Form::handleMouse(const Event& e, Screen& screen) {
     }
     if (menuBar && e.row == rect.row + 1) {
         const int t = menuBar->titleAt(e.col, rect.col + 1);
-        if (t >= 0) menuBar->run(screen, t, rect.row + 1, rect.col + 1);
+        if (t >= 0) openMenu(t);
         return;
     }
     if (focus_ && focus_->hasOverlay()) {

@@ -53,7 +53,11 @@ class Form {
     [[nodiscard]] Rect screenRect(const Control& control) const;
 
     void draw(Painter& p, bool active, Attr activeTitle) const;
+    // An event from the screen that shows the form.
     void handle(const Event& e, Screen& screen);
+
+    // The screen that last gave the form an event (null before the first).
+    [[nodiscard]] Screen* screen() const { return screen_; }
 
     Rect rect;
     std::string caption;
@@ -70,14 +74,17 @@ class Form {
 
   private:
     std::vector<Control*> tabOrder() const;
-    bool handleKey(const Event& e, Screen& screen);
-    void handleMouse(const Event& e, Screen& screen);
+    bool handleKey(const Event& e);
+    void handleMouse(const Event& e);
+    void openMenu(int title);
+    static void run(const std::function<void()>& chosen);
     bool accessKey(char key);
     void close();
 
     std::vector<std::unique_ptr<Control>> controls_;
     Control* focus_ = nullptr;
     std::string name_;
+    Screen* screen_ = nullptr;
 };
 
 }  // namespace tui

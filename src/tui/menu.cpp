@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "tui/control.hpp"
-#include "tui/screen.hpp"
 
 namespace tui {
 namespace {
@@ -81,117 +80,101 @@ int MenuBar::titleForKey(char key) const {
     return -1;
 }
 
-void MenuBar::draw(Painter& p, int row, int col, int width, int highlight) const {
+void MenuBar::draw(Painter& p, int row, int col, int width) const {
     p.fill(Rect{row, col, 1, width}, U' ', kNormal);
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const int x = titleColumn(static_cast<int>(i), col);
-        const bool on = static_cast<int>(i) == highlight;
+        const bool on = static_cast<int>(i) == open_;
         const Attr a = on ? kSelected : kNormal;
         p.fill(Rect{row, x, 1, captionWidth(titles[i].caption) + 2}, U' ', a);
         p.caption(row, x + 1, titles[i].caption, a, on ? kSelectedAccess : kAccess);
     }
 }
 
-void MenuBar::run(Screen& screen, int index, int row, int col) const {
-    int current = index;
-    int item = -1;
-    bool open = true;
-    const auto openTitle = [&](int t) {
-        current = t;
-        const MenuTitle& title = titles[static_cast<std::size_t>(t)];
-        item = title.items.empty() ? -1 : DropDown{title, row, titleColumn(t, col) - 1}.step(-1, 1);
-    };
-    openTitle(current);
-    // A title without items runs at once when it is chosen directly.
-    std::function<void()> chosen;
-    if (titles[static_cast<std::size_t>(current)].items.empty()) {
-        chosen = titles[static_cast<std::size_t>(current)].onClick;
-        open = false;
-    }
-    struct OverlayGuard {
-        Screen& s;
-        ~OverlayGuard() { s.overlay = nullptr; }
-    } guard{screen};
-    while (open) {
-        const MenuTitle& title = titles[static_cast<std::size_t>(current)];
-        const DropDown drop{title, row, titleColumn(current, col) - 1};
-        screen.overlay = [&, highlight = current, hi = item](Painter& p) {
-            draw(p, row, col, ScreenBuffer::kCols - 2 * col, highlight);
-            if (!title.items.empty()) drop.draw(p, hi);
-        };
-        screen.present();
-        const Event e = screen.backend().wait();
-        if (e.type == Event::Type::Mouse) {
-            if (e.row == row) {
-                const int t = titleAt(e.col, col);
-                if (t < 0) {
-                    open = false;
-                } else if (titles[static_cast<std::size_t>(t)].items.empty()) {
-                    chosen = titles[static_cast<std::size_t>(t)].onClick;
-                    open = false;
-                } else {
-                    openTitle(t);
-                }
-            } else if (!title.items.empty() && drop.rect().contains(e.row, e.col)) {
-                const int i = e.row - drop.rect().row - 1;
-                if (i >= 0 && i < static_cast<int>(title.items.size()) &&
-                    !title.items[static_cast<std::size_t>(i)].separator()) {
-                    chosen = title.items[static_cast<std::size_t>(i)].onClick;
-                    open = false;
-                }
-            } else {
-                open = false;
-            }
-            continue;
+void MenuBar::drawDropDown(Painter& p) const {
+    if (!isOpen()) return;
+    const MenuTitle& title = titles[static_cast<std::size_t>(open_)];
+    if (!title.items.empty()) DropDown{title, row_, titleColumn(open_, col_) - 1}.draw(p, item_);
+}
+
+void MenuBar::openTitle(int index) {
+    open_ = index;
+    const MenuTitle& title = titles[static_cast<std::size_t>(index)];
+    item_ =
+        title.items.empty() ? -1 : DropDown{title, row_, titleColumn(index, col_) - 1}.step(-1, 1);
+}
+
+std::function<void()> MenuBar::close(std::function<void()> chosen) {
+    open_ = -1;
+    item_ = -1;
+    return chosen;
+}
+
+std::function<void()> MenuBar::open(int index, int row, int col) {
+    row_ = row;
+    col_ = col;
+    const MenuTitle& title = titles[static_cast<std::size_t>(index)];
+    if (title.items.empty()) return close(title.onClick);
+    openTitle(index);
+    return {};
+}
+
+std::function<void()> MenuBar::handle(const Event& e) {
+    const MenuTitle& title = titles[static_cast<std::size_t>(open_)];
+    const DropDown drop{title, row_, titleColumn(open_, col_) - 1};
+    if (e.type == Event::Type::Mouse) {
+        if (e.row == row_) {
+            const int t = titleAt(e.col, col_);
+            if (t < 0) return close();
+            if (titles[static_cast<std::size_t>(t)].items.empty())
+                return close(titles[static_cast<std::size_t>(t)].onClick);
+            openTitle(t);
+            return {};
         }
-        if (e.type != Event::Type::Key) continue;
-        const int n = static_cast<int>(titles.size());
-        switch (e.key) {
-            case Key::Escape:
-            case Key::F10:
-                open = false;
-                break;
-            case Key::Left:
-            case Key::Right:
-                openTitle(((current + (e.key == Key::Left ? -1 : 1)) % n + n) % n);
-                break;
-            case Key::Up:
-            case Key::Down:
-                if (!title.items.empty()) item = drop.step(item, e.key == Key::Up ? -1 : 1);
-                break;
-            case Key::Enter:
-                chosen = title.items.empty() ? title.onClick
-                                             : title.items[static_cast<std::size_t>(item)].onClick;
-                open = false;
-                break;
-            case Key::Char: {
-                const char k =
-                    e.ch < 0x80 ? static_cast<char>(std::toupper(static_cast<int>(e.ch))) : 0;
-                if (e.alt) {
-                    const int t = titleForKey(k);
-                    if (t >= 0 && titles[static_cast<std::size_t>(t)].items.empty()) {
-                        chosen = titles[static_cast<std::size_t>(t)].onClick;
-                        open = false;
-                    } else if (t >= 0) {
-                        openTitle(t);
-                    }
-                    break;
-                }
-                for (const MenuItem& mi : title.items) {
-                    if (!mi.separator() && accessKeyOf(mi.caption) == k) {
-                        chosen = mi.onClick;
-                        open = false;
-                        break;
-                    }
-                }
-                break;
-            }
-            default:
-                break;
+        if (!title.items.empty() && drop.rect().contains(e.row, e.col)) {
+            const int i = e.row - drop.rect().row - 1;
+            if (i >= 0 && i < static_cast<int>(title.items.size()) &&
+                !title.items[static_cast<std::size_t>(i)].separator())
+                return close(title.items[static_cast<std::size_t>(i)].onClick);
+            return {};
         }
+        return close();
     }
-    screen.overlay = nullptr;
-    if (chosen) chosen();
+    if (e.type != Event::Type::Key) return {};
+    const int n = static_cast<int>(titles.size());
+    switch (e.key) {
+        case Key::Escape:
+        case Key::F10:
+            return close();
+        case Key::Left:
+        case Key::Right:
+            openTitle(((open_ + (e.key == Key::Left ? -1 : 1)) % n + n) % n);
+            return {};
+        case Key::Up:
+        case Key::Down:
+            if (!title.items.empty()) item_ = drop.step(item_, e.key == Key::Up ? -1 : 1);
+            return {};
+        case Key::Enter:
+            return close(title.items.empty()
+                             ? title.onClick
+                             : title.items[static_cast<std::size_t>(item_)].onClick);
+        case Key::Char: {
+            const char k =
+                e.ch < 0x80 ? static_cast<char>(std::toupper(static_cast<int>(e.ch))) : 0;
+            if (e.alt) {
+                const int t = titleForKey(k);
+                if (t >= 0 && titles[static_cast<std::size_t>(t)].items.empty())
+                    return close(titles[static_cast<std::size_t>(t)].onClick);
+                if (t >= 0) openTitle(t);
+                return {};
+            }
+            for (const MenuItem& mi : title.items)
+                if (!mi.separator() && accessKeyOf(mi.caption) == k) return close(mi.onClick);
+            return {};
+        }
+        default:
+            return {};
+    }
 }
 
 }  // namespace tui

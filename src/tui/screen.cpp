@@ -1,7 +1,5 @@
 #include "tui/screen.hpp"
 
-#include "tui/text_box.hpp"
-
 namespace tui {
 namespace {
 
@@ -43,13 +41,12 @@ void Screen::compose() {
     Painter p(buffer_, Rect{0, 0, ScreenBuffer::kRows, ScreenBuffer::kCols});
     const Attr activeTitle = paletteAttr(displaySettings[17], displaySettings[16]);
     for (const Form* f : stack_) f->draw(p, f == stack_.back(), activeTitle);
-    if (overlay) overlay(p);
 }
 
 void Screen::present() {
     compose();
-    if (TextBox::insertMode != insertShown_) {
-        insertShown_ = TextBox::insertMode;
+    if (insertMode_ != insertShown_) {
+        insertShown_ = insertMode_;
         backend_.setInsertCursor(insertShown_);
     }
     backend_.present(buffer_);

@@ -28,8 +28,9 @@ class Screen {
     // text colours.
     std::array<int, 18> displaySettings{};
 
-    // Drawn over the forms while a menu or another pop-up runs its own loop.
-    std::function<void(Painter&)> overlay;
+    // The keyboard's Insert state (insert or overwrite), shared by every text box.
+    [[nodiscard]] bool insertMode() const { return insertMode_; }
+    void setInsertMode(bool insert) { insertMode_ = insert; }
 
     [[nodiscard]] Backend& backend() { return backend_; }
     [[nodiscard]] const ScreenBuffer& buffer() const { return buffer_; }
@@ -45,6 +46,7 @@ class Screen {
     ScreenBuffer buffer_;
     std::vector<Form*> stack_;
     std::chrono::steady_clock::time_point lastPresent_{};
+    bool insertMode_ = true;
     bool insertShown_ = true;
 };
 

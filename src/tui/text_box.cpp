@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "tui/form.hpp"
+#include "tui/screen.hpp"
+
 namespace tui {
 
 TextBox::TextBox(std::string name, Rect rect, int tabIndex, const std::string& text)
@@ -60,7 +63,8 @@ bool TextBox::key(const Event& e) {
             cursor_ = text_.size();
             return true;
         case Key::Insert:
-            insertMode = !insertMode;
+            // The keyboard's state, kept by the screen for every text box.
+            if (Screen* s = form ? form->screen() : nullptr) s->setInsertMode(!s->insertMode());
             return true;
         case Key::Backspace:
             if (cursor_ == 0) return true;
@@ -77,7 +81,9 @@ bool TextBox::key(const Event& e) {
             int code = e.ch < 0x80 ? raiseKeyPress(static_cast<int>(e.ch)) : static_cast<int>(e.ch);
             if (code == 0) return true;
             const char32_t c = e.ch < 0x80 ? static_cast<char32_t>(code) : e.ch;
-            if (!insertMode && cursor_ < text_.size())
+            const Screen* s = form ? form->screen() : nullptr;
+            const bool overwrite = s && !s->insertMode();
+            if (overwrite && cursor_ < text_.size())
                 text_[cursor_] = c;
             else
                 text_.insert(cursor_, 1, c);

@@ -22,9 +22,6 @@ class TextBox : public Control {
     void mouse(const Event& e, int row, int col) override;
     void focusChanged(bool focused) override;
 
-    // The keyboard's Insert state (insert or overwrite), shared by every text box.
-    static inline bool insertMode = true;
-
   private:
     [[nodiscard]] Rect line(Rect at) const;
     void edited();
