@@ -42,25 +42,44 @@ __attribute__((target("avx2"))) inline __m256i load256(const std::array<std::uin
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(a.data()));
 }
 
+// Bit j set where byte j of a:b (64 bytes) is not zero.
+__attribute__((target("avx2"))) inline std::uint64_t positions(__m256i a, __m256i b) {
+    const __m256i zero = _mm256_setzero_si256();
+    const auto low = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, zero)));
+    const auto high = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, zero)));
+    return low | (std::uint64_t{high} << 32);
+}
+
 }  // namespace
 
 __attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
     const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t base,
     std::size_t last, std::uint64_t& bits) {
-    const Avx2Tables t{load256(tables.lo0), load256(tables.hi0), load256(tables.lo1),
-                       load256(tables.hi1), _mm256_set1_epi8(0x0f)};
-    const __m256i active = _mm256_set1_epi8(static_cast<char>(activeBuckets));
-    const __m256i zero = _mm256_setzero_si256();
+    // Inactive buckets are masked out of the first table, which keeps them out of every result.
+    const Avx2Tables t{
+        _mm256_and_si256(load256(tables.lo0), _mm256_set1_epi8(static_cast<char>(activeBuckets))),
+        load256(tables.hi0), load256(tables.lo1), load256(tables.hi1), _mm256_set1_epi8(0x0f)};
+    // Two groups per step while both lie before `last` and their reads within the padding.
+    for (; base + 65 <= last; base += 128) {
+        const __m256i a = candidates(t, data + base);
+        const __m256i b = candidates(t, data + base + 32);
+        const __m256i c = candidates(t, data + base + 64);
+        const __m256i d = candidates(t, data + base + 96);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        if (_mm256_testz_si256(any, any)) continue;
+        if (const std::uint64_t first = positions(a, b)) {
+            bits = first;
+            return base;
+        }
+        bits = positions(c, d);
+        return base + 64;
+    }
     for (; base < last; base += 64) {
-        const __m256i a = _mm256_and_si256(candidates(t, data + base), active);
-        const __m256i b = _mm256_and_si256(candidates(t, data + base + 32), active);
+        const __m256i a = candidates(t, data + base);
+        const __m256i b = candidates(t, data + base + 32);
         const __m256i any = _mm256_or_si256(a, b);
         if (_mm256_testz_si256(any, any)) continue;
-        const auto low =
-            ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, zero)));
-        const auto high =
-            ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, zero)));
-        bits = low | (std::uint64_t{high} << 32);
+        bits = positions(a, b);
         return base;
     }
     return last;
@@ -69,18 +88,27 @@ __attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
     const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t base,
     std::size_t last, std::uint64_t& bits) {
-    const __m512i lo0 = _mm512_load_si512(tables.lo0.data());
+    const __m512i lo0 = _mm512_and_si512(_mm512_load_si512(tables.lo0.data()),
+                                         _mm512_set1_epi8(static_cast<char>(activeBuckets)));
     const __m512i hi0 = _mm512_load_si512(tables.hi0.data());
     const __m512i lo1 = _mm512_load_si512(tables.lo1.data());
     const __m512i hi1 = _mm512_load_si512(tables.hi1.data());
     const __m512i nibble = _mm512_set1_epi8(0x0f);
-    const __m512i active = _mm512_set1_epi8(static_cast<char>(activeBuckets));
+    for (; base + 65 <= last; base += 128) {
+        const __m512i a = candidates(lo0, hi0, lo1, hi1, nibble, data + base);
+        const __m512i b = candidates(lo0, hi0, lo1, hi1, nibble, data + base + 64);
+        const std::uint64_t first = _mm512_test_epi8_mask(a, a);
+        const std::uint64_t second = _mm512_test_epi8_mask(b, b);
+        if ((first | second) == 0) continue;
+        bits = first ? first : second;
+        return first ? base : base + 64;
+    }
     for (; base < last; base += 64) {
-        const __m512i c = candidates(lo0, hi0, lo1, hi1, nibble, data + base);
-        const std::uint64_t mask = _mm512_test_epi8_mask(c, active);
-        if (mask == 0) continue;
-        bits = mask;
-        return base;
+        const __m512i a = candidates(lo0, hi0, lo1, hi1, nibble, data + base);
+        if (const std::uint64_t mask = _mm512_test_epi8_mask(a, a)) {
+            bits = mask;
+            return base;
+        }
     }
     return last;
 }
