@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "os/copy_range.hpp"
+
 namespace core {
 namespace {
 
@@ -43,37 +45,49 @@ std::int64_t startOf(const os::Channels& channels, Channel ch) {
 }  // namespace
 
 void copyBlocks(Steps& step, os::Channels& channels, std::int64_t count) {
-    // Page-aligned: the kernel copies into an aligned buffer markedly faster.
-    constexpr std::size_t kAlign = 4096;
-    constexpr std::size_t kRounded = (kBlockSize + kAlign - 1) / kAlign * kAlign;
-    std::unique_ptr<char, FreeDeleter> buffer;
-    step([&] {
-        buffer.reset(static_cast<char*>(std::aligned_alloc(kAlign, kRounded)));
-        if (!buffer) throw std::bad_alloc();
-    });
-    if (!buffer) return;
-
     const std::int64_t from = startOf(channels, Channel::Input);
     const std::int64_t to = startOf(channels, Channel::Output);
-    CopySide reads(step);
-    CopySide writes(step);
-    for (std::int64_t done = 0; done < count;) {
-        const auto block = static_cast<std::size_t>(std::min(count - done, kBlockSize));
-        const std::span<char> bytes(buffer.get(), block);
-        const bool read = reads.run([&] {
-            channels.seek(Channel::Input, from + done);
-            channels.read(Channel::Input, bytes);
+    // The kernel copies what it can in large steps. From the block in which it stopped, on a
+    // failure or at the input's end with zeros still to write, the blocks are copied one by
+    // one, each read and write a step of its own, so the user is asked about the failing block
+    // and Retry and Ignore act on it.
+    std::int64_t copied = 0;
+    if (count > 0 && channels.canRead(Channel::Input) && channels.canWrite(Channel::Output))
+        copied = os::copyRange(channels.descriptor(Channel::Input), from,
+                               channels.descriptor(Channel::Output), to, count);
+    std::int64_t done = copied / kBlockSize * kBlockSize;
+
+    if (done < count) {
+        // Page-aligned: the kernel copies into an aligned buffer markedly faster.
+        constexpr std::size_t kAlign = 4096;
+        constexpr std::size_t kRounded = (kBlockSize + kAlign - 1) / kAlign * kAlign;
+        std::unique_ptr<char, FreeDeleter> buffer;
+        step([&] {
+            buffer.reset(static_cast<char*>(std::aligned_alloc(kAlign, kRounded)));
+            if (!buffer) throw std::bad_alloc();
         });
-        if (!read) std::fill(bytes.begin(), bytes.end(), '\0');
-        writes.run([&] {
-            channels.seek(Channel::Output, to + done);
-            channels.write(Channel::Output, bytes);
-        });
-        done += static_cast<std::int64_t>(block);
+        if (!buffer) return;
+
+        CopySide reads(step);
+        CopySide writes(step);
+        while (done < count) {
+            const auto block = static_cast<std::size_t>(std::min(count - done, kBlockSize));
+            const std::span<char> bytes(buffer.get(), block);
+            const bool read = reads.run([&] {
+                channels.seek(Channel::Input, from + done);
+                channels.read(Channel::Input, bytes);
+            });
+            if (!read) std::fill(bytes.begin(), bytes.end(), '\0');
+            writes.run([&] {
+                channels.seek(Channel::Output, to + done);
+                channels.write(Channel::Output, bytes);
+            });
+            done += static_cast<std::int64_t>(block);
+        }
     }
-    const std::int64_t copied = std::max<std::int64_t>(count, 0);
-    if (channels.isOpen(Channel::Input)) channels.seek(Channel::Input, from + copied);
-    if (channels.isOpen(Channel::Output)) channels.seek(Channel::Output, to + copied);
+    const std::int64_t end = std::max<std::int64_t>(count, 0);
+    if (channels.isOpen(Channel::Input)) channels.seek(Channel::Input, from + end);
+    if (channels.isOpen(Channel::Output)) channels.seek(Channel::Output, to + end);
 }
 
 std::string copyStatus(const Steps& step, int ignoredBefore, std::string text) {

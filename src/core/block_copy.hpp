@@ -1,5 +1,6 @@
-// Copies bytes from the input channel to the output channel in blocks of at most 32000 bytes,
-// each read and each write one step under the error prompt.
+// Copies bytes from the input channel to the output channel: inside the kernel where it can,
+// and in blocks of at most 32000 bytes, each read and each write one step under the error
+// prompt, from the block in which a failure lies on.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,8 @@ inline constexpr std::int64_t kBlockSize = 32000;
 //    (Ignore), so the output keeps its layout.
 //  - Once the user has ignored a failed read (or write), the same failure on a later read (or
 //    write) of this copy is given up on without asking again.
-//  - Nothing is allocated in the output ahead of the writes.
+//  - Nothing is allocated in the output ahead of the writes, and memory stays bounded whatever
+//    the range's size.
 void copyBlocks(Steps& step, os::Channels& channels, std::int64_t count);
 
 // The status text of a command that wrote an output: `text`, with " (with errors)" appended

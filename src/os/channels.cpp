@@ -190,6 +190,16 @@ void Channels::write(Channel ch, std::span<const char> bytes) {
     slot(ch).pos += static_cast<std::int64_t>(bytes.size());
 }
 
+bool Channels::canRead(Channel ch) const {
+    const Mode mode = slot(ch).mode;
+    return mode != Mode::Closed && mode != Mode::Output;
+}
+
+bool Channels::canWrite(Channel ch) const {
+    const Mode mode = slot(ch).mode;
+    return ch == Channel::Output && mode != Mode::Closed && mode != Mode::Input;
+}
+
 int Channels::descriptor(Channel ch) const {
     return openSlot(ch).fd;
 }

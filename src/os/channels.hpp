@@ -51,6 +51,10 @@ class Channels {
 
     void write(Channel ch, std::span<const char> bytes);
 
+    // Whether read (write) on the channel would get as far as the file.
+    [[nodiscard]] bool canRead(Channel ch) const;
+    [[nodiscard]] bool canWrite(Channel ch) const;
+
     // The descriptor of an open channel, for bulk readers that use pread themselves.
     [[nodiscard]] int descriptor(Channel ch) const;
 
