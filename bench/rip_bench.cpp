@@ -1,5 +1,6 @@
-// Times the Custom Rip copy of a large range against cp(1) of a file of the same size, and
-// reports the peak memory of the process.
+// Times the Custom Rip copy of a large range and the extraction of a module that runs to the
+// end of the file against cp(1) of a file of the same size, and reports the peak memory of the
+// process.
 //
 // Usage: rip_bench [directory] [MiB]   (defaults: /tmp, 1024)
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include "core/host.hpp"
 #include "os/channels.hpp"
 #include "rip/custom_rip.hpp"
+#include "scan/extract.hpp"
 
 namespace {
 
@@ -26,13 +28,14 @@ class QuietHost : public core::Host {
                      text.data());
         std::exit(1);
     }
-    std::string inputBox(std::string_view, std::string_view) override { return {}; }
+    std::string inputBox(std::string_view, std::string_view) override { return answer; }
     void setProgressText(std::string_view text) override { caption = std::string(text); }
     void setStatusText(std::string_view text) override { caption = std::string(text); }
     core::ScanOptions scanOptions() override { return core::ScanOptions::none(); }
     void runCommand(const std::string&, const std::string&) override {}
 
     std::string caption;
+    std::string answer;  // the name every input box is answered with
 };
 
 double seconds(auto&& fn) {
@@ -58,14 +61,14 @@ int main(int argc, char** argv) {
     const std::string source = (dir / "rip_bench_source.bin").string();
     const std::string viaCp = (dir / "rip_bench_cp.bin").string();
     const std::string viaRip = (dir / "rip_bench_rip.bin").string();
+    const std::string viaExtract = (dir / "rip_bench_extract.mod").string();
     writeSource(source, mib);
     const std::string last = std::to_string(mib * (1u << 20) - 1);
 
     // Best of five rounds; each run starts with no dirty pages left from the one before.
-    double bestCp = 1e9, bestRip = 1e9;
+    double bestCp = 1e9, bestRip = 1e9, bestExtract = 1e9;
     for (int round = 0; round < 5; ++round) {
-        std::filesystem::remove(viaCp);
-        std::filesystem::remove(viaRip);
+        for (const std::string& p : {viaCp, viaRip, viaExtract}) std::filesystem::remove(p);
         ::sync();
         const std::string cp = "cp '" + source + "' '" + viaCp + "'";
         bestCp = std::min(bestCp, seconds([&] {
@@ -77,13 +80,25 @@ int main(int argc, char** argv) {
         bestRip = std::min(
             bestRip, seconds([&] { rip::cmdExtract(host, channels, viaRip, "0", last, source); }));
         if (host.caption.empty()) return 1;
+        ::sync();
+        // A MOD found at the file's start: the extraction copies the whole file.
+        host.answer = viaExtract;
+        host.caption.clear();
+        bestExtract = std::min(bestExtract, seconds([&] {
+                                   channels.openBinary(os::Channel::Input, source);
+                                   scan::ExtractModules(host, channels, source, {{"MOD", 0}});
+                               }));
+        if (host.caption != "Done" || std::filesystem::file_size(viaExtract) != mib << 20) return 1;
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("range %zu MiB: cp %.3f s, rip %.3f s, ratio %.2f, peak RSS %ld KiB\n", mib, bestCp,
-                bestRip, bestRip / bestCp, usage.ru_maxrss);
+    std::printf(
+        "range %zu MiB: cp %.3f s, custom rip %.3f s (%.2fx cp), extraction %.3f s (%.2fx "
+        "cp), peak RSS %ld KiB\n",
+        mib, bestCp, bestRip, bestRip / bestCp, bestExtract, bestExtract / bestCp, usage.ru_maxrss);
     std::filesystem::remove(source);
     std::filesystem::remove(viaCp);
     std::filesystem::remove(viaRip);
+    std::filesystem::remove(viaExtract);
     return 0;
 }
