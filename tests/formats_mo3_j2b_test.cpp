@@ -1,5 +1,5 @@
-// The two packed formats: J2B, whose header length a CRC-32 confirms, and MO3, whose end is only
-// bounded without unpacking.
+// The two packed formats: J2B, whose header length a CRC-32 confirms, and MO3, whose music data
+// is unpacked to learn its samples' sizes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,25 +32,45 @@ TEST(J2b, ADamagedByteInThePackedDataFailsTheChecksum) {
     EXPECT_NE(e.reason.find("CRC-32"), std::string::npos) << e.reason;
 }
 
-TEST(Mo3, ItsLengthRunsToTheEndOfTheInputAndSaysItIsCompressed) {
-    const std::string mo3 = fixtures::mo3Module();
+std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+TEST(Mo3, BeforeVersion5TheEndOfUnpackingIsWhereTheSamplesStart) {
+    const std::string mo3 = fixtures::mo3Module("MO3 FIXTURE", 4);
+    const std::string input = mo3 + fixtures::filler(500, 2);
+    const formats::MemorySource source(input);
+    const auto e = formats::examineMo3(source, 0);
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, mo3.size());
+    EXPECT_EQ(e.title, "MO3 FIXTURE");
+}
+
+TEST(Mo3, PackedDataThatDoesNotUnpackToTheStatedSizeIsImplausible) {
+    std::string mo3 = fixtures::mo3Module();
+    const formats::MemorySource good(mo3);
+    const auto music = formats::examineMo3(good, 0);
+    ASSERT_EQ(music.verdict, Verdict::Exact);
+    // More music data than the packed bytes hold.
+    const std::uint32_t stated =
+        static_cast<std::uint8_t>(mo3[4]) | static_cast<std::uint8_t>(mo3[5]) << 8;
+    mo3.replace(4, 4, le32(stated + 100));
+    const formats::MemorySource source(mo3);
+    const auto e = formats::examineMo3(source, 0);
+    EXPECT_EQ(e.verdict, Verdict::Implausible);
+    EXPECT_NE(e.reason.find("does not unpack"), std::string::npos) << e.reason;
+}
+
+TEST(Mo3, MusicDataTooLargeToUnpackIsBoundedByTheInputAndSaysItIsCompressed) {
+    std::string mo3 = fixtures::mo3Module();
+    mo3.replace(4, 4, le32(20u << 20));
     const std::string input = fixtures::filler(300, 1) + mo3 + fixtures::filler(700, 2);
     const formats::MemorySource source(input);
     const auto e = formats::examineMo3(source, 300);
     EXPECT_EQ(e.verdict, Verdict::Exact);
     EXPECT_EQ(e.length, mo3.size() + 700);
     EXPECT_EQ(e.reason.rfind("compressed", 0), 0u) << e.reason;
-    EXPECT_NE(e.reason.find("ends at " + std::to_string(mo3.size())), std::string::npos)
-        << e.reason;
-}
-
-TEST(Mo3, OlderVersionsWithoutAPackedSizeAreBoundedByTheInputToo) {
-    std::string mo3 = fixtures::mo3Module();
-    mo3[3] = 4;  // version 4 has no packed size field: the 4 bytes are packed data then
-    const formats::MemorySource source(mo3);
-    const auto e = formats::examineMo3(source, 0);
-    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
-    EXPECT_EQ(e.length, mo3.size());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::vector<Case> builtModules() {
         {"ptm", Kind::PTM, fixtures::ptmModule(), "PTM FIXTURE"},
         {"gdm", Kind::GDM, fixtures::gdmModule(), "GDM FIXTURE"},
         {"imf", Kind::IMF, fixtures::imfModule(), "IMF FIXTURE"},
-        {"mo3", Kind::MO3, fixtures::mo3Module(), ""},
+        {"mo3", Kind::MO3, fixtures::mo3Module(), "MO3 FIXTURE"},
     };
 }
 
@@ -81,7 +81,6 @@ std::string describe(const formats::Examination& e) {
 
 TEST(MoreFormats, ModuleInsideJunkEndsExactlyWhereItEnds) {
     for (const Case& c : builtModules()) {
-        if (std::string(c.name) == "mo3") continue;  // its end is bounded only: see the MO3 test
         for (const std::size_t before : {0u, 1u, 777u, 70001u}) {
             const std::string input =
                 fixtures::filler(before, 3) + c.module + fixtures::filler(999, 4);

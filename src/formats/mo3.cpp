@@ -1,18 +1,92 @@
 // MO3: "MO3", a version (0 to 5), the unpacked size of the music data and, from version 5, its
-// packed size; then the packed music data and the samples, whose sizes lie inside the packed
-// data. Without unpacking, the end is only bounded: at least the packed music data, and at most
-// the input's end, which is the length given. The title is inside the packed data too.
+// packed size; then the packed music data and the samples' data, one after another. The music
+// data (title, message, a 422-byte header, orders, tracks, instrument and sample headers) is
+// unpacked to learn each sample's stored size: the module ends after the last sample.
 #include <string>
 
 #include "formats/block.hpp"
 #include "formats/extra_examiners.hpp"
+#include "formats/memory_source.hpp"
+#include "formats/mo3_unpack.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::uint64_t kMusicHeaderSize = 422;      // the unpacked music data starts with it
+constexpr std::uint64_t kMusicHeaderSize = 422;
 constexpr std::uint64_t kMaxMusicSize = 0x20000000;  // far beyond any real module's music data
+constexpr std::uint64_t kMaxUnpacked = 16u << 20;    // what this examiner is willing to unpack
+constexpr std::uint64_t kInstrumentSize = 826, kSampleSize = 41;
+constexpr std::uint32_t kMaxTrack = 0x200000;
+
+enum : unsigned { k16Bit = 0x01, kStereo = 0x400, kCompression = 0x7000, kSharedOgg = 0x7000 };
+
+// Skips a NUL-terminated text; false when the data ends first.
+bool skipText(Cursor& c, std::uint64_t size) {
+    while (c.offset() < size)
+        if (c.u8() == 0) return true;
+    return false;
+}
+
+// The bytes of sample data that follow the packed music data, from the unpacked headers; or
+// why the headers make no sense.
+struct SampleBytes {
+    std::uint64_t total = 0;
+    std::string title;
+    std::string problem;
+};
+
+SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version) {
+    const MemorySource source(music);
+    const std::uint64_t size = music.size();
+    Cursor c(source, 0, 0);
+    SampleBytes result;
+    const std::uint64_t titleAt = c.offset();
+    if (!skipText(c, size) || !skipText(c, size))
+        return {0, {}, "music data ends inside its texts"};
+    result.title = cleanTitle(Block(source, 0, titleAt, 255).text(0, 255));
+    const Block h(source, 0, c.offset(), kMusicHeaderSize);
+    c.skip(kMusicHeaderSize);
+    const unsigned channels = h.u8(0), orders = h.u16le(1), restart = h.u16le(3),
+                   patterns = h.u16le(5), tracks = h.u16le(7), instruments = h.u16le(9),
+                   samples = h.u16le(11);
+    if (channels == 0 || channels > 64)
+        return {0, {}, "channel count " + std::to_string(channels) + " is not 1-64"};
+    if (restart > orders)
+        return {0,
+                {},
+                "restart position " + std::to_string(restart) + " > order count " +
+                    std::to_string(orders)};
+    if (instruments > 255)
+        return {0, {}, "instrument count " + std::to_string(instruments) + " > 255"};
+    if (samples > 4000) return {0, {}, "sample count " + std::to_string(samples) + " > 4000"};
+    c.skip(orders + std::uint64_t{patterns} * channels * 2 + std::uint64_t{patterns} * 2);
+    for (unsigned i = 0; i < tracks && c.offset() < size; ++i) {
+        const std::uint32_t length = c.u32le();
+        if (length >= kMaxTrack)
+            return {0, {}, "track " + std::to_string(i) + " length " + std::to_string(length)};
+        c.skip(length);
+    }
+    for (unsigned i = 0; i < instruments && c.offset() < size; ++i) {
+        if (!skipText(c, size) || (version >= 5 && !skipText(c, size))) break;
+        c.skip(kInstrumentSize);
+    }
+    for (unsigned i = 0; i < samples && c.offset() < size; ++i) {
+        if (!skipText(c, size) || (version >= 5 && !skipText(c, size))) break;
+        const Block s(source, 0, c.offset(), kSampleSize);
+        c.skip(kSampleSize);
+        const unsigned flags = s.u16le(20);
+        const auto packed = static_cast<std::int32_t>(s.u32le(35));
+        if (version >= 5 && (flags & kCompression) == kSharedOgg) c.skip(2);
+        if ((flags & kCompression) == 0 && packed == 0)
+            result.total +=
+                std::uint64_t{s.u32le(8)} * (flags & k16Bit ? 2 : 1) * (flags & kStereo ? 2 : 1);
+        else if (packed > 0)
+            result.total += static_cast<std::uint64_t>(packed);
+    }
+    if (c.offset() > size) return {0, {}, "music data ends inside its tables"};
+    return result;
+}
 
 }  // namespace
 
@@ -24,22 +98,34 @@ Examination examineMo3(const Source& source, std::uint64_t start) {
     const std::uint64_t music = h.u32le(4);
     if (music <= kMusicHeaderSize || music >= kMaxMusicSize)
         return implausible("music data size " + std::to_string(music) + " is not 423-512M");
-    std::uint64_t packedEnd = 8 + 1;  // at least one byte of packed data
+    const std::uint64_t rest = source.size() > start ? source.size() - start : 0;
+    std::uint64_t packedAt = 8, packedEnd = rest;
     if (version >= 5) {
         const std::uint64_t packed = h.u32le(8);
         if (packed == 0 || packed > 2 * music)
             return implausible("packed music size " + std::to_string(packed) + " is not 1-" +
                                std::to_string(2 * music));
+        packedAt = 12;
         packedEnd = 12 + packed;
+        if (packedEnd > rest) return measured(source, start, packedEnd, {});
     }
-    const std::uint64_t rest = source.size() > start ? source.size() - start : 0;
-    if (packedEnd > rest) return measured(source, start, packedEnd, {});
-    return {rest,
-            Verdict::Exact,
-            "compressed: its end is not measured; the packed music data ends at " +
-                std::to_string(packedEnd) + " and the length runs to the end of the input",
-            {},
-            {}};
+    if (music > kMaxUnpacked)
+        return {rest,
+                Verdict::Exact,
+                "compressed: music data of " + std::to_string(music) +
+                    " bytes is not unpacked; the length runs to the end of the input",
+                {},
+                {}};
+    const auto unpacked =
+        unpackMo3(source, start, packedAt, packedEnd, static_cast<std::size_t>(music));
+    if (!unpacked)
+        return implausible("packed music data does not unpack to " + std::to_string(music) +
+                           " bytes");
+    SampleBytes samples = sampleBytes(unpacked->bytes, version);
+    if (!samples.problem.empty()) return implausible(std::move(samples.problem));
+    // From version 5 the samples follow the stated packed size, before it where unpacking ends.
+    const std::uint64_t musicEnd = version >= 5 ? packedEnd : unpacked->packedEnd;
+    return measured(source, start, musicEnd + samples.total, std::move(samples.title));
 }
 
 }  // namespace formats

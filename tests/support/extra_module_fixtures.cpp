@@ -366,25 +366,102 @@ std::string j2bModule(std::string_view title) {
     return w.bytes();
 }
 
-std::string mo3Module(std::string_view title) {
+namespace {
+
+// Packs bytes in the MO3 scheme the way its decoder reads them: control bits eight to a byte,
+// each control byte placed where the decoder needs its first bit, whole bytes in between.
+class Mo3Packer {
+  public:
+    explicit Mo3Packer(char first) { out_ += first; }
+    void literal(char b) {
+        bit(0);
+        out_ += b;
+    }
+    // A copy of `length` bytes from `distance` back; `again` reuses the previous distance.
+    void copy(unsigned distance, unsigned length, bool again) {
+        bit(1);
+        unsigned extra = 0;
+        if (again) {
+            gamma(2);
+        } else {
+            const unsigned x = distance - 1;
+            gamma((x >> 8) + 3);
+            out_ += static_cast<char>(x & 0xFF);
+            extra = 1 + (distance > 1280 ? 1 : 0) + (distance > 32000 ? 1 : 0);
+        }
+        const unsigned field = length - extra;
+        if (field >= 1 && field <= 3) {
+            bit(field >> 1);
+            bit(field & 1);
+        } else {
+            bit(0);
+            bit(0);
+            gamma(field - 2);
+        }
+    }
+    [[nodiscard]] const std::string& bytes() const { return out_; }
+
+  private:
+    void bit(unsigned b) {
+        if (left_ == 0) {
+            control_ = out_.size();
+            out_ += '\0';
+            left_ = 8;
+        }
+        --left_;
+        if (b) out_[control_] = static_cast<char>(out_[control_] | (1 << left_));
+    }
+    // The bits of `value` after its leading 1, each followed by whether another comes.
+    void gamma(unsigned value) {
+        int top = 31;
+        while (!(value >> top & 1)) --top;
+        for (int i = top - 1; i >= 0; --i) {
+            bit(value >> i & 1);
+            bit(i > 0 ? 1 : 0);
+        }
+    }
+
+    std::string out_;
+    std::size_t control_ = 0;
+    unsigned left_ = 0;
+};
+
+}  // namespace
+
+std::string mo3Module(std::string_view title, unsigned version) {
     ByteWriter music;
     music.text(title).u8(0).u8(0);  // title, empty message
-    music.u8(4).u16le(1).u16le(0).u16le(1).u16le(1).u16le(0).u16le(0).u8(6).u8(125);
-    music.u32le(0x20002).u8(64).u8(128).u8(0).fill(64, 64).fill(64, 0x80).zeros(16 + 256);
+    music.u8(4).u16le(1).u16le(0).u16le(1).u16le(1).u16le(0).u16le(1).u8(6).u8(125);
+    music.u32le(0x20002).u8(64).u8(128).u8(0);
+    const std::size_t runs = music.size();  // channel volumes, then pannings: 64 bytes each
+    music.fill(64, 64).fill(64, 0x80).zeros(16 + 256);
     music.u8(0);                                          // order list
     music.u16le(0).u16le(0).u16le(0).u16le(0).u16le(64);  // track of each channel; rows
     music.u32le(1).u8(0);                                 // the one (empty) track
-    // Literals only: the first byte as it is, then a control byte of eight 0 bits per 8 bytes.
+    music.text("MO3 SAMPLE").u8(0);                       // a sample: name, file name from 5 on
+    if (version >= 5) music.u8(0);
+    music.u32le(8363).u8(0).u8(64).u16le(0xFFFF).u32le(kSampleBytes).u32le(0).u32le(0);
+    music.u16le(0).zeros(4).u8(64).u32le(0).u32le(0).u32le(0).u16le(0);  // plain 8-bit PCM
+    // Literals, but each 64-byte run as its first byte and a copy of the byte before (once with
+    // the distance given, once with it reused), and 256 zeros as a copy from 16 bytes back.
     const std::string& plain = music.bytes();
-    ByteWriter packed;
-    packed.text(plain.substr(0, 1));
-    for (std::size_t at = 1; at < plain.size(); at += 8) packed.u8(0).text(plain.substr(at, 8));
+    Mo3Packer packer(plain[0]);
+    for (std::size_t at = 1; at < plain.size();) {
+        if (at == runs || at == runs + 64) {
+            packer.literal(plain[at]);
+            packer.copy(1, 63, at != runs);
+            at += 64;
+        } else if (at == runs + 128 + 16) {
+            packer.copy(16, 256, false);  // the macros' zeros, overlapping the 16 just before
+            at += 256;
+        } else {
+            packer.literal(plain[at++]);
+        }
+    }
     ByteWriter w;
-    w.text("MO3")
-        .u8(5)
-        .u32le(static_cast<std::uint32_t>(plain.size()))
-        .u32le(static_cast<std::uint32_t>(packed.size()))
-        .text(packed.bytes());
+    w.text("MO3").u8(version).u32le(static_cast<std::uint32_t>(plain.size()));
+    if (version >= 5) w.u32le(static_cast<std::uint32_t>(packer.bytes().size()));
+    w.text(packer.bytes()).text(sampleData());
     return w.bytes();
 }
 

@@ -21,9 +21,10 @@ std::string umxPackage(const std::string& module, std::string_view name = "TestS
 std::size_t umxModuleOffset(const std::string& module, std::string_view name = "TestSong");
 // A J2B holding a RIFF AMFF module (no samples) in a zlib stream of stored blocks.
 std::string j2bModule(std::string_view title = "J2B FIXTURE");
-// A version 5 MO3 of a 4-channel S3M with one empty pattern and no samples; its music data is
-// packed as literals only.
-std::string mo3Module(std::string_view title = "MO3 FIXTURE");
+// An MO3 of a 4-channel S3M with one empty pattern and a plain 8-bit sample, its music data
+// packed as literals and back-references (new and reused distances). Before version 5 there is
+// no packed size and no sample file name.
+std::string mo3Module(std::string_view title = "MO3 FIXTURE", unsigned version = 5);
 
 // A packed index of an Unreal package: sign and 6 bits, then 7 bits a byte.
 std::string unrealIndex(long value);
