@@ -47,7 +47,7 @@ ChunkPipeline::ChunkPipeline(int fd, std::int64_t length, const ChunkMatcher& ma
         config.threads ? config.threads : defaultThreads(), 1, std::max<std::int64_t>(1, blocks_)));
     slots_ = std::vector<Slot>(threads * kSlotsPerThread);
     wakeEvery_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(slots_.size()) / 2);
-    for (Slot& s : slots_) s.hits.resize(static_cast<std::size_t>(chunksPerBlock_));
+    for (Slot& s : slots_) s.chunks.resize(static_cast<std::size_t>(chunksPerBlock_));
     threads_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
@@ -104,6 +104,10 @@ void ChunkPipeline::scanBlock(int fd, std::int64_t block, char* buffer, Slot& sl
         const std::int64_t offset = first * kChunkSize;
         const std::int64_t readBytes =
             std::clamp<std::int64_t>(bytes - offset, 0, kChunksPerRead * kChunkSize);
+        // The length that the scan pass shows the progress of these chunks against, asked just
+        // before they are read, as a scan that reads them one by one asks before each read.
+        // Reads give their offsets, so no read depends on the descriptor's position.
+        const std::int64_t fileLength = ::lseek(fd, 0, SEEK_END);
         try {
             if (readBytes > 0)
                 os::readAt(fd, begin + offset, {buffer, static_cast<std::size_t>(readBytes)});
@@ -115,13 +119,15 @@ void ChunkPipeline::scanBlock(int fd, std::int64_t block, char* buffer, Slot& sl
         for (std::int64_t c = first; c < last; ++c) {
             const std::int64_t at = (c - first) * kChunkSize;
             const std::int64_t len = std::min(kChunkSize, readBytes - at);
-            slot.hits[static_cast<std::size_t>(c)] =
+            ChunkResult& result = slot.chunks[static_cast<std::size_t>(c)];
+            result.hits =
                 len > 0 ? matcher_.find(buffer + at, static_cast<std::size_t>(len)) : ChunkHits{};
+            result.fileLength = fileLength;
         }
     }
 }
 
-const ChunkHits* ChunkPipeline::chunk(std::int64_t index) {
+const ChunkResult* ChunkPipeline::chunk(std::int64_t index) {
     const std::int64_t block = index / chunksPerBlock_;
     if (block >= blocks_) return nullptr;
     if (consumerBlock_.load() != block) {
@@ -136,7 +142,7 @@ const ChunkHits* ChunkPipeline::chunk(std::int64_t index) {
          b = slot.block.load(std::memory_order_acquire))
         slot.block.wait(b);
     if (slot.failed) return nullptr;
-    return &slot.hits[static_cast<std::size_t>(index % chunksPerBlock_)];
+    return &slot.chunks[static_cast<std::size_t>(index % chunksPerBlock_)];
 }
 
 }  // namespace scan

@@ -18,6 +18,13 @@
 
 namespace scan {
 
+// What a worker found for one chunk: its hits, and the file's length as asked just before the
+// chunk was read (-1 when that failed).
+struct ChunkResult {
+    ChunkHits hits;
+    std::int64_t fileLength = -1;
+};
+
 struct EngineConfig {
     unsigned threads = 0;  // worker threads; 0: the CPUs this process may run on, capped
     std::int64_t chunksPerBlock = 32;  // 32 chunks = 1,024,000 bytes, a whole number of pages
@@ -33,9 +40,9 @@ class ChunkPipeline {
     ChunkPipeline(const ChunkPipeline&) = delete;
     ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
-    // The hits of chunk `index` (0-based), waiting for them when needed; nullptr when the read
+    // The result of chunk `index` (0-based), waiting for it when needed; nullptr when the read
     // of its block failed. Indexes must not go down.
-    const ChunkHits* chunk(std::int64_t index);
+    const ChunkResult* chunk(std::int64_t index);
 
     [[nodiscard]] unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
 
@@ -45,7 +52,7 @@ class ChunkPipeline {
     struct Slot {
         std::atomic<std::int64_t> block{-1};  // the block whose results the slot holds
         bool failed = false;
-        std::vector<ChunkHits> hits;
+        std::vector<ChunkResult> chunks;
     };
 
     void work();

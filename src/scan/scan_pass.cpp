@@ -69,21 +69,25 @@ bool ScanPass(core::Host& host, os::Channels& channels, const std::string& path,
         const std::int64_t length = std::min(remaining, kChunkSize);
         std::int64_t offset = 0;
         step([&] { offset = channels.position(Channel::Input); });
+        // The workers' reads assume the chunks lie back to back from offset 0; after an ignored
+        // read failure the position stays behind, and the rest is read here, one by one.
+        if (pipeline && offset != index * kChunkSize) pipeline.reset();
+        const ChunkResult* ahead = pipeline ? pipeline->chunk(index) : nullptr;
+
         status(countLabel.get(entry, [&] { return countText(entry - 1); }));
         step([&] {
-            // Asked of the open file again; a file that shrank to nothing keeps its first length.
-            const std::int64_t now = channels.length(Channel::Input);
+            // Asked of the open file again (by the worker, just before it read the chunk, when
+            // the chunk was read ahead); a file that shrank to nothing keeps its first length.
+            const std::int64_t now = ahead && ahead->fileLength >= 0
+                                         ? ahead->fileLength
+                                         : channels.length(Channel::Input);
             value = progressValue(remaining, now > 0 ? now : startLength);
         });
         const std::int64_t rounded = roundedProgress(value);
         progress(progressLabel.get(rounded, [&] { return progressText(rounded); }));
 
-        const ChunkHits* hits = nullptr;
+        const ChunkHits* hits = ahead ? &ahead->hits : nullptr;
         ChunkHits readHere;
-        // The workers' reads assume the chunks lie back to back from offset 0; after an ignored
-        // read failure the position stays behind, and the rest is read here, one by one.
-        if (pipeline && offset != index * kChunkSize) pipeline.reset();
-        if (pipeline) hits = pipeline->chunk(index);
         if (hits) {
             step([&] { channels.seek(Channel::Input, offset + length); });
         } else {
