@@ -39,7 +39,7 @@ __attribute__((target("avx512bw"))) inline __m512i candidates(
 }
 
 __attribute__((target("avx2"))) inline __m256i load256(const std::array<std::uint8_t, 64>& a) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(a.data()));
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.data()));
 }
 
 // Bit j set where byte j of a:b (64 bytes) is not zero.
@@ -88,11 +88,11 @@ __attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
     const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t base,
     std::size_t last, std::uint64_t& bits) {
-    const __m512i lo0 = _mm512_and_si512(_mm512_load_si512(tables.lo0.data()),
+    const __m512i lo0 = _mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
                                          _mm512_set1_epi8(static_cast<char>(activeBuckets)));
-    const __m512i hi0 = _mm512_load_si512(tables.hi0.data());
-    const __m512i lo1 = _mm512_load_si512(tables.lo1.data());
-    const __m512i hi1 = _mm512_load_si512(tables.hi1.data());
+    const __m512i hi0 = _mm512_loadu_si512(tables.hi0.data());
+    const __m512i lo1 = _mm512_loadu_si512(tables.lo1.data());
+    const __m512i hi1 = _mm512_loadu_si512(tables.hi1.data());
     const __m512i nibble = _mm512_set1_epi8(0x0f);
     for (; base + 65 <= last; base += 128) {
         const __m512i a = candidates(lo0, hi0, lo1, hi1, nibble, data + base);
