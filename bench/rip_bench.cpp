@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         QuietHost host;
         os::Channels channels;
         bestRip = std::min(
-            bestRip, seconds([&] { rip::cmdExtract(host, channels, viaRip, "0", last, source); }));
+            bestRip, seconds([&] { rip::customRip(host, channels, viaRip, "0", last, source); }));
         if (host.caption.empty()) return 1;
         ::sync();
         // A MOD found at the file's start: the extraction copies the whole file.

@@ -8,6 +8,6 @@ cmake --build "$top/build" --target glintharbor make_fixtures
 demo="$top/build/demo"
 rm -rf "$demo" && mkdir -p "$demo"
 cp "$top/demo/GLINTHB.CFG" "$demo/"
-"$top/build/bench/make_fixtures" "$demo" >/dev/null
+"$top/build/make_fixtures" "$demo" >/dev/null
 cd "$demo"
 exec "$top/build/glintharbor"

@@ -82,7 +82,7 @@ TEST_P(InfoReport, ShowsOneBoxTitledWithThePath) {
     os::Channels channels;
     std::string title;
 
-    info::cmdInfo(host, channels, path, title);
+    info::showInformation(host, channels, path, title);
 
     ASSERT_EQ(host.shown.size(), 1u) << shownLog(host);
     EXPECT_EQ(host.shown[0].text, c.report);
@@ -122,7 +122,7 @@ TEST(InfoReportFailures, RetryAfterTheVanishedFileIsBackCompletesTheReport) {
     os::Channels channels;
     std::string title = "old title";
 
-    info::cmdInfo(host, channels, path, title);
+    info::showInformation(host, channels, path, title);
 
     ASSERT_EQ(host.shown.size(), 2u) << shownLog(host);
     EXPECT_EQ(host.shown[0].buttons, core::Buttons::AbortRetryIgnore);
@@ -144,7 +144,7 @@ TEST(InfoReportFailures, IgnoreGoesOnWithEachLaterStep) {
         os::Channels channels;
         std::string title = "stale";
 
-        info::cmdInfo(host, channels, path, title);
+        info::showInformation(host, channels, path, title);
 
         // The size line's step was ignored too, so the box has no report text at all.
         EXPECT_EQ(shownLog(host),
@@ -165,7 +165,7 @@ TEST(InfoReportFailures, RetryAfterAReadFailureOpensTheFileAfresh) {
     os::Channels channels;
     std::string title;
 
-    info::cmdInfo(host, channels, path, title);
+    info::showInformation(host, channels, path, title);
 
     EXPECT_TRUE(host.scriptDone());
     EXPECT_FALSE(channels.isOpen(Channel::Input));
@@ -177,7 +177,8 @@ TEST(InfoReportFailures, AbortEndsTheCommand) {
     host.answer(Answer::Abort, "File not found");
     os::Channels channels;
     std::string title;
-    EXPECT_THROW(info::cmdInfo(host, channels, dir.file("missing"), title), core::AbortProgram);
+    EXPECT_THROW(info::showInformation(host, channels, dir.file("missing"), title),
+                 core::AbortProgram);
     EXPECT_EQ(host.shown.size(), 1u);
 }
 
@@ -217,7 +218,7 @@ TEST(InfoReportFailures, UnreadableFileShowsPermissionDenied) {
         host.answer(Answer::Ignore).answer(Answer::Ignore).answer(Answer::OK);
         os::Channels channels;
         std::string title;
-        info::cmdInfo(host, channels, path, title);
+        info::showInformation(host, channels, path, title);
         return shownLog(host);
     });
 
@@ -234,7 +235,7 @@ TEST(InfoReportSizes, FileBeyondTwoGibReportsItsTrueSize) {
     os::Channels channels;
     std::string title;
 
-    info::cmdInfo(host, channels, path, title);
+    info::showInformation(host, channels, path, title);
 
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].text, "Size: 3221226706\r\nType: MIDI file");
@@ -255,7 +256,7 @@ TEST(InfoReportSizes, FileInTheRootDirectoryKeepsItsSingleSlash) {
     os::Channels channels;
     std::string title;
 
-    info::cmdInfo(host, channels, found, title);
+    info::showInformation(host, channels, found, title);
 
     ASSERT_EQ(host.shown.size(), 1u) << shownLog(host);
     EXPECT_EQ(host.shown[0].title, " /" + std::filesystem::path(found).filename().string() + " ");

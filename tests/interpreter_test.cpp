@@ -130,7 +130,7 @@ TEST(Interpreter, FileNamesWithShellCharactersReachThePlayerAsOneArgument) {
             app::PlayerTable table;
             table.slots[1] = {"mod", row.command, ""};
             ShellHost host;
-            app::cmdPlay(host, table, dir.path().string(), name);
+            app::playFile(host, table, dir.path().string(), name);
             EXPECT_EQ(host.commands.size(), 1u);
             EXPECT_EQ(readFile(dir.file("out")), "[" + row.before + path + row.after + "]");
             EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{name, "out"}));

@@ -3,9 +3,11 @@
 #include "app/main_window.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "os/error.hpp"
 #include "os/listing.hpp"
@@ -196,14 +198,23 @@ TEST_F(MainWindowTest, FileExitEndsTheModalLoop) {
     EXPECT_TRUE(backend_.empty());
 }
 
-// The layout at start-up, in a directory whose name is fixed so the snapshot is stable.
+// The layout at start-up, in a directory of its own directly under /tmp, so that the screen
+// differs from run to run only in that directory's name, which the snapshot replaces.
 class MainWindowSnapshot : public MainWindowTest {
   protected:
-    MainWindowSnapshot() : MainWindowTest(fixedDir()) {}
-    ~MainWindowSnapshot() override { std::filesystem::remove_all(fixedDir()); }
-    static std::string fixedDir() {
-        std::filesystem::remove_all("/tmp/glintharbor-snapshot");
-        return "/tmp/glintharbor-snapshot";
+    MainWindowSnapshot() : MainWindowTest(uniqueDir()) {}
+    ~MainWindowSnapshot() override { std::filesystem::remove_all(root_); }
+    static std::string uniqueDir() {
+        char name[] = "/tmp/glintharbor-snapshot-XXXXXX";
+        if (::mkdtemp(name) == nullptr) throw std::runtime_error("no directory under /tmp");
+        return name;
+    }
+    // The screen's text with this run's directory name as in the golden file.
+    [[nodiscard]] std::string stable(std::string text) const {
+        const std::string name = root_.substr(std::string("/tmp/").size());
+        for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at))
+            text.replace(at, name.size(), "glintharbor-snapshot-XXXXXX");
+        return text;
     }
 };
 
@@ -212,7 +223,7 @@ TEST_F(MainWindowSnapshot, StartUpScreenMatchesTheGoldenFile) {
     tui::ScreenBuffer shown;
     backend_.then([&](const tui::ScreenBuffer& s) { shown = s; }).alt('f').typeText("x");
     screen_.runModal(w.main.form);
-    testing_support::expectGolden("main_window.txt", shown.text());
+    testing_support::expectGolden("main_window.txt", stable(shown.text()));
     // The active title bar is bright white on blue, everything else black on light grey.
     EXPECT_EQ(shown.at(0, 40).attr, (tui::Attr{tui::Color::White, tui::Color::Blue}));
     EXPECT_EQ(shown.at(10, 10).attr, (tui::Attr{tui::Color::Black, tui::Color::LightGray}));

@@ -15,7 +15,7 @@ using testing_support::ScriptedHost;
 TEST(Messages, AboutShowsTheVersionLineThenTheNotice) {
     ScriptedHost host;
     host.answer(Answer::OK);
-    app::mnuFileAbout(host);
+    app::showAbout(host);
     ASSERT_EQ(host.shown.size(), 1u);
     const std::string& text = host.shown[0].text;
     const std::size_t lineEnd = text.find("\r\n");
@@ -47,7 +47,7 @@ TEST(Messages, HelpShowsFivePagesInOrderWhateverClosesThem) {
     };
     ScriptedHost host;
     for (int i = 0; i < 5; ++i) host.answer(i == 0 ? Answer::Ignore : Answer::OK);
-    app::mnuHelp(host);
+    app::showHelp(host);
     ASSERT_EQ(host.shown.size(), pages.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
         EXPECT_EQ(host.shown[i].title, pages[i].first);

@@ -173,7 +173,7 @@ TEST(CmdPlay, WarnsThenPlaysAndRunsUnderTheErrorPrompt) {
         SCOPED_TRACE(c.title);
         ScriptedHost host;
         for (Answer a : c.answers) host.answer(a);
-        app::cmdPlay(host, c.table, dir, c.name);
+        app::playFile(host, c.table, dir, c.name);
         std::vector<std::string> shown;
         for (const auto& p : host.shown) shown.push_back(p.text);
         EXPECT_EQ(shown, c.shown);
@@ -182,7 +182,7 @@ TEST(CmdPlay, WarnsThenPlaysAndRunsUnderTheErrorPrompt) {
     }
     ScriptedHost host;
     host.answer(Answer::OK);
-    app::cmdPlay(host, {}, dir, "A.");
+    app::playFile(host, {}, dir, "A.");
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].title, "Warning");
     EXPECT_EQ(host.shown[0].buttons, core::Buttons::OK);
@@ -203,7 +203,7 @@ class FailingOnceHost : public ScriptedHost {
 TEST(CmdPlay, RetryRunsTheCommandLineAgain) {
     FailingOnceHost host;
     host.answer(Answer::Retry, "Out of memory");
-    app::cmdPlay(host, tableOf({{"MOD", "mp %F"}}), "/m", "A.MOD");
+    app::playFile(host, tableOf({{"MOD", "mp %F"}}), "/m", "A.MOD");
     EXPECT_EQ(host.commands, std::vector<std::string>{R"~(mp "${1}")~"});
     EXPECT_EQ(host.commandPaths, std::vector<std::string>{"/m/A.MOD"});
     EXPECT_TRUE(host.scriptDone());

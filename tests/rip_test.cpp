@@ -126,7 +126,7 @@ TEST(CmdExtract, CopiesTheRangeOrRefusesIt) {
         if (!c.copied) host.answer(Answer::OK, kOutOfRange);
         os::Channels channels;
 
-        EXPECT_EQ(rip::cmdExtract(host, channels, outPath, c.start, c.end, sourcePath),
+        EXPECT_EQ(rip::customRip(host, channels, outPath, c.start, c.end, sourcePath),
                   rip::After::Hide);
         EXPECT_TRUE(host.scriptDone());
         EXPECT_FALSE(channels.isOpen(os::Channel::Input));
@@ -148,7 +148,7 @@ TEST(CmdExtract, EmptyOutputNameDoesNothing) {
     const std::string sourcePath = dir.write("SOURCE.BIN", "abc");
     ScriptedHost host;
     os::Channels channels;
-    EXPECT_EQ(rip::cmdExtract(host, channels, "", "0", "1", sourcePath), rip::After::StayOpen);
+    EXPECT_EQ(rip::customRip(host, channels, "", "0", "1", sourcePath), rip::After::StayOpen);
     EXPECT_TRUE(host.shown.empty());
     EXPECT_TRUE(host.labelLog.empty());
     EXPECT_EQ(testing_support::readFile(sourcePath), "abc");
@@ -175,8 +175,7 @@ TEST(CmdExtract, FailuresShowTheErrorPromptAndKeepTheSource) {
         ScriptedHost host;
         for (const std::string& p : c.prompts) host.answer(Answer::Ignore, p);
         os::Channels channels;
-        EXPECT_EQ(rip::cmdExtract(host, channels, c.output, "0", "9", sourcePath),
-                  rip::After::Hide);
+        EXPECT_EQ(rip::customRip(host, channels, c.output, "0", "9", sourcePath), rip::After::Hide);
         EXPECT_TRUE(host.scriptDone());
         for (const auto& shown : host.shown) EXPECT_EQ(shown.title, "Error");
         EXPECT_EQ(readFile(sourcePath), source);
@@ -191,7 +190,7 @@ TEST(CmdExtract, IgnoringAMissingSourceGoesOnStepByStep) {
     for (int i = 0; i < 3; ++i)
         host.answer(Answer::Ignore, "Bad file name or number");  // length, seek, read
     os::Channels channels;
-    rip::cmdExtract(host, channels, dir.file("out.bin"), "0", "9", dir.file("GONE.BIN"));
+    rip::customRip(host, channels, dir.file("out.bin"), "0", "9", dir.file("GONE.BIN"));
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(readFile(dir.file("out.bin")), std::string(10, '\0'));
     EXPECT_EQ(host.status, "Done extracting 10 bytes (with errors)");
@@ -213,7 +212,7 @@ TEST(CmdExtract, AnOutputNamingASourceThatFailedToOpenIsRefused) {
         .answer(Answer::Ignore, "Bad file name or number")   // the reads, asked once
         .answer(Answer::Ignore, "Bad file name or number");  // the writes, asked once
     os::Channels channels;
-    rip::cmdExtract(host, channels, sourcePath, "0", "9", sourcePath);
+    rip::customRip(host, channels, sourcePath, "0", "9", sourcePath);
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(readFile(sourcePath), source);
     EXPECT_EQ(host.status, "Done extracting 10 bytes (with errors)");
@@ -229,7 +228,7 @@ TEST(CmdExtract, AFullDiskIsAskedOnceAndTheStatusSaysSo) {
     ScriptedHost host;
     host.answer(Answer::Ignore, "Disk full");
     os::Channels channels;
-    rip::cmdExtract(host, channels, outPath, "0", "199999", sourcePath);
+    rip::customRip(host, channels, outPath, "0", "199999", sourcePath);
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.status, "Done extracting 200000 bytes (with errors)");
@@ -245,7 +244,7 @@ TEST(CmdExtract, ReadOnlyOutputAsksAndIsKept) {
     ScriptedHost host;
     host.answer(Answer::Ignore, "Permission denied").answer(Answer::Ignore);
     os::Channels channels;
-    rip::cmdExtract(host, channels, outPath, "0", "9", sourcePath);
+    rip::customRip(host, channels, outPath, "0", "9", sourcePath);
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(readFile(outPath), "keep");
 }
@@ -272,7 +271,7 @@ TEST(CmdExtract, RetryAfterTheCauseIsRemovedFinishes) {
     FixingHost host(dir.path() / "later");
     host.answer(Answer::Retry, "Path not found");
     os::Channels channels;
-    rip::cmdExtract(host, channels, dir.file("later/out.bin"), "0", "99", sourcePath);
+    rip::customRip(host, channels, dir.file("later/out.bin"), "0", "99", sourcePath);
     EXPECT_TRUE(host.scriptDone());
     EXPECT_EQ(readFile(dir.file("later/out.bin")), source);
     EXPECT_EQ(host.status, "Done extracting 100 bytes");
@@ -293,7 +292,7 @@ TEST(CmdExtract, RangesBeyondTwoGibibytes) {
     os::Channels channels;
     const std::string first = std::to_string(markerAt - 1);
     const std::string last = std::to_string(markerAt + 4);
-    rip::cmdExtract(host, channels, dir.file("out.bin"), first, last, sourcePath);
+    rip::customRip(host, channels, dir.file("out.bin"), first, last, sourcePath);
     EXPECT_EQ(readFile(dir.file("out.bin")), std::string("\0MARK\0", 6));
     EXPECT_EQ(host.status, "Done extracting 6 bytes");
 }

@@ -98,7 +98,7 @@ void MainWindow::filBox_DblClick() {
 }
 
 void MainWindow::cmdPlay_Click() {
-    cmdPlay(host_, players, main.filBox.path(), main.filBox.fileName());
+    playFile(host_, players, main.filBox.path(), main.filBox.fileName());
 }
 
 void MainWindow::cmdScan_Click() {
@@ -113,7 +113,7 @@ void MainWindow::cmdCustom_Click() {
 
 void MainWindow::cmdInfo_Click() {
     if (main.filBox.fileName().empty()) return;
-    info::cmdInfo(host_, channels_, selectedFilePath(), titleBuffer);
+    info::showInformation(host_, channels_, selectedFilePath(), titleBuffer);
 }
 
 void MainWindow::cmdSamp_Click() {
@@ -126,13 +126,13 @@ void MainWindow::mnuFileSetup_Click() {
     screen_.runModal(scanSetup.form);
 }
 void MainWindow::mnuFileAbout_Click() {
-    mnuFileAbout(host_);
+    showAbout(host_);
 }
 void MainWindow::mnuFileExit_Click() {
     main.form.hide();
 }
 void MainWindow::mnuHelp_Click() {
-    mnuHelp(host_);
+    showHelp(host_);
 }
 
 void MainWindow::cmdOK_Click() {
@@ -141,8 +141,8 @@ void MainWindow::cmdOK_Click() {
 
 void MainWindow::cmdExtract_Click() {
     const rip::After after =
-        rip::cmdExtract(host_, channels_, customRip.txtFile.text(), customRip.txtStart.text(),
-                        customRip.txtEnd.text(), selectedFilePath());
+        rip::customRip(host_, channels_, customRip.txtFile.text(), customRip.txtStart.text(),
+                       customRip.txtEnd.text(), selectedFilePath());
     if (after == rip::After::Hide) customRip.form.hide();
 }
 

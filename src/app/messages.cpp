@@ -30,13 +30,13 @@ constexpr std::array<HelpPage, 5> kHelpPages{{
 
 }  // namespace
 
-void mnuFileAbout(core::Host& host) {
+void showAbout(core::Host& host) {
     host.messageBox("Glintharbor version " GLINT_VERSION
                     "\r\nFinds, saves and plays the music modules inside other files.",
                     "About", core::Buttons::OK);
 }
 
-void mnuHelp(core::Host& host) {
+void showHelp(core::Host& host) {
     for (const HelpPage& page : kHelpPages)
         host.messageBox(page.text, page.title, core::Buttons::OK);
 }

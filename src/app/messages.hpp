@@ -5,13 +5,13 @@
 
 namespace app {
 
-// mnuFileAbout_Click: the version line, then the notice, in one box.
-void mnuFileAbout(core::Host& host);
+// The About box (File, About): the version line, then the notice, in one box.
+void showAbout(core::Host& host);
 
-// mnuHelp_Click: the five Help pages, one box after the other.
-void mnuHelp(core::Host& host);
+// Help: the five Help pages, one box after the other.
+void showHelp(core::Host& host);
 
-// cmdSamp_Click and cmdConvert_Click: the same message, in a box without a title.
+// Sample Rip and Convert: the same message, in a box without a title.
 void placeholderFeature(core::Host& host);
 
 }  // namespace app

@@ -35,8 +35,8 @@ PlayLine playCommandLine(const PlayerTable& table, const std::string& dirPath,
     return {};
 }
 
-void cmdPlay(core::Host& host, const PlayerTable& table, const std::string& dirPath,
-             const std::string& fileName) {
+void playFile(core::Host& host, const PlayerTable& table, const std::string& dirPath,
+              const std::string& fileName) {
     core::Steps step(host);
     step([&] {
         if (!table.loaded())

@@ -33,10 +33,10 @@ struct PlayLine {
 PlayLine playCommandLine(const PlayerTable& table, const std::string& dirPath,
                          const std::string& fileName);
 
-// cmdPlay_Click and filBox_DblClick. `dirPath` is the file list's path, `fileName` its selected
-// name (empty when none). Warns when no configuration is loaded, then runs the player through
-// host.runCommand, all under the error prompt.
-void cmdPlay(core::Host& host, const PlayerTable& table, const std::string& dirPath,
-             const std::string& fileName);
+// Play (the button, or a double click in the file list). `dirPath` is the file list's path,
+// `fileName` its selected name (empty when none). Warns when no configuration is loaded, then runs
+// the player through host.runCommand, all under the error prompt.
+void playFile(core::Host& host, const PlayerTable& table, const std::string& dirPath,
+              const std::string& fileName);
 
 }  // namespace app

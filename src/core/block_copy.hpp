@@ -1,17 +1,16 @@
 // Copies bytes from the input channel to the output channel: inside the kernel where it can,
-// and in blocks of at most 32000 bytes, each read and each write one step under the error
+// and in blocks of at most kBlockSize bytes, each read and each write one step under the error
 // prompt, from the block in which a failure lies on.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/block_size.hpp"
 #include "core/steps.hpp"
 #include "os/channels.hpp"
 
 namespace core {
-
-inline constexpr std::int64_t kBlockSize = 32000;
 
 // Copies `count` bytes (0 or more) from channel 1's position to channel 2's, and leaves both
 // positions at the end of the range.

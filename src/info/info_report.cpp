@@ -24,8 +24,8 @@ void readInto(os::Channels& channels, std::string& buffer) {
 
 }  // namespace
 
-void cmdInfo(core::Host& host, os::Channels& channels, const std::string& path,
-             std::string& titleBuffer) {
+void showInformation(core::Host& host, os::Channels& channels, const std::string& path,
+                     std::string& titleBuffer) {
     core::Steps step(host);
     std::string type;
     std::string report;

@@ -12,7 +12,7 @@ namespace info {
 // that a file is selected). Every step runs under the error prompt; an ignored step leaves its
 // part of the report out. Ends with one message box titled " " + path + " ". `titleBuffer` is the
 // main window's title buffer and keeps the last title read.
-void cmdInfo(core::Host& host, os::Channels& channels, const std::string& path,
-             std::string& titleBuffer);
+void showInformation(core::Host& host, os::Channels& channels, const std::string& path,
+                     std::string& titleBuffer);
 
 }  // namespace info

@@ -27,9 +27,9 @@ bool positionsOutOfRange(const std::optional<std::int64_t>& start,
 
 }  // namespace
 
-After cmdExtract(core::Host& host, os::Channels& channels, const std::string& outputName,
-                 const std::string& startText, const std::string& endText,
-                 const std::string& sourcePath) {
+After customRip(core::Host& host, os::Channels& channels, const std::string& outputName,
+                const std::string& startText, const std::string& endText,
+                const std::string& sourcePath) {
     core::Steps step(host);
     if (outputName.empty()) return After::StayOpen;
 

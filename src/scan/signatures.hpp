@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/block_size.hpp"
 #include "core/scan_options.hpp"
 
 namespace scan {
 
 inline constexpr std::size_t kSignatureCount = 16;
-// The scan pass reads and the extraction copies in blocks of at most this many bytes.
-inline constexpr std::int64_t kChunkSize = 32000;
+// The scan pass reads a file one block at a time: a chunk.
+inline constexpr std::int64_t kChunkSize = core::kBlockSize;
 
 struct Signature {
     std::string_view bytes;       // compared byte for byte, case-sensitively

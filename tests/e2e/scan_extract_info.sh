@@ -2,12 +2,11 @@
 # Scan a file holding a MOD, an S3M and a 669 among other data, save each module through the
 # input boxes, and check that a real player library loads what was saved. Then the Information
 # report of a MOD and of a 669 as the screen shows it.
-BIN=$1 SRC=$2
+BIN=$1 SRC=$2 FIXTURES=$3
 source "$SRC/tests/e2e/lib/common.bash"
 
-fixtures="$(dirname "$BIN")/bench/make_fixtures"
 dir="$WORK/data"
-"$fixtures" "$dir" >/dev/null
+"$FIXTURES" "$dir" >/dev/null
 mkdir -p "$dir/out"
 
 start_shell "$dir"
