@@ -1,0 +1,8 @@
+// The S3M examiner on any bytes.
+#include "examine_fuzz.hpp"
+#include "formats/examiners.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzExaminer(formats::examineS3m, data, size);
+    return 0;
+}
