@@ -114,8 +114,9 @@ TEST(Formats, ModuleCutShortAtTheEndOfTheInputIsTruncatedByTheMissingBytes) {
             const auto e = examine(c.kind, input, 321);
             EXPECT_EQ(e.verdict, Verdict::Truncated) << c.title << ": " << describe(e);
             EXPECT_EQ(e.length, c.module.size()) << c.title;
-            EXPECT_EQ(e.reason,
-                      "ends " + std::to_string(missing) + " bytes past the end of the input")
+            EXPECT_EQ(e.reason, "ends " + std::to_string(missing) +
+                                    std::string(missing == 1 ? " byte" : " bytes") +
+                                    " past the end of the input")
                 << c.title;
             EXPECT_EQ(e.title, c.title);
         }
@@ -128,6 +129,28 @@ TEST(Formats, CompressedSampleCutBeforeItsLastBlockCountsTheBlocksItCannotSee) {
     const auto e = examine(Kind::IT, m.substr(0, m.size() - 100), 0);
     EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
     EXPECT_EQ(e.length, m.size() - 40);
+    EXPECT_EQ(e.reason, "ends at least 60 bytes past the end of the input");
+}
+
+TEST(Formats, HeadersCutOffByTheEndOfTheInputGiveAMinimumLength) {
+    struct Cut {
+        Kind kind;
+        std::string module;
+        std::size_t keep;  // bytes of the module in the input
+    };
+    const std::vector<Cut> cuts{
+        {Kind::XM, fixtures::xmModule(), 336 + 9 + 258 + 10},  // inside the instrument header
+        {Kind::IT, fixtures::itModule(), 210},                 // inside the sample header
+        {Kind::S3M, fixtures::s3mModule(), 100},               // before the instrument header
+        {Kind::F669, fixtures::module669(), 500},              // inside the sample table
+    };
+    for (const Cut& c : cuts) {
+        const auto e = examine(c.kind, c.module.substr(0, c.keep), 0);
+        EXPECT_EQ(e.verdict, Verdict::Truncated) << formats::formatOf(c.kind).name << describe(e);
+        EXPECT_EQ(e.reason.rfind("ends at least ", 0), 0u) << e.reason;
+        EXPECT_GT(e.length, c.keep);
+        EXPECT_LE(e.length, c.module.size());
+    }
 }
 
 TEST(Formats, TitlesLoseTheirPaddingButKeepInnerBlanks) {

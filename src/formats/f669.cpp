@@ -74,7 +74,11 @@ Examination examine669(const Source& source, std::uint64_t start) {
     for (std::size_t i = 0; i < samples; ++i) sampleBytes += s.u32le(i * kSampleSize + 13);
     const std::uint64_t length =
         kHeaderSize + samples * kSampleSize + patterns * kPatternSize + sampleBytes;
-    return measured(source, start, length, std::move(title));
+    // A sample table cut off by the input's end reads as zero lengths.
+    const Bound bound = pastEnd(source, start, 0, kHeaderSize + samples * kSampleSize)
+                            ? Bound::AtLeast
+                            : Bound::Known;
+    return measured(source, start, length, std::move(title), bound);
 }
 
 }  // namespace formats

@@ -41,10 +41,13 @@ Examination examineFar(const Source& source, std::uint64_t start) {
                                title);
         at += size;
     }
+    // Sample headers past the input's end read as zero: the sizes they would add are missing.
+    Bound bound = pastEnd(source, start, at, 8) ? Bound::AtLeast : Bound::Known;
     const Block map(source, start, at, 8);
     at += 8;
     for (unsigned i = 0; i < kSamples; ++i) {
         if (!(map.u8(i / 8) & (1u << (i % 8)))) continue;
+        if (pastEnd(source, start, at, kSampleHeaderSize)) bound = Bound::AtLeast;
         const Block s(source, start, at, kSampleHeaderSize);
         if (s.u8(37) > 16)
             return implausible(
@@ -52,7 +55,7 @@ Examination examineFar(const Source& source, std::uint64_t start) {
                 title);
         at += kSampleHeaderSize + s.u32le(32);
     }
-    return measured(source, start, at, std::move(title));
+    return measured(source, start, at, std::move(title), bound);
 }
 
 }  // namespace formats

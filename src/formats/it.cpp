@@ -22,10 +22,15 @@ constexpr std::uint64_t kMaxCompressedBlocks = 1 << 18;
 
 enum : unsigned { kHasSample = 1, kSixteenBit = 2, kStereo = 4, kCompressed = 8 };
 
-// The end of a sample's compressed data: per channel, blocks of up to 0x8000 samples (0x4000
+// Where a sample's compressed data ends: per channel, blocks of up to 0x8000 samples (0x4000
 // when 16-bit), each stored as its 16-bit byte count and that many bytes.
+struct CompressedEnd {
+    std::uint64_t end;
+    bool blind;  // a block's byte count lay past the input's end: `end` is a minimum
+};
+
 // `budget` is the number of blocks still allowed; nothing when this sample needs more.
-std::optional<std::uint64_t> compressedEnd(const Source& source, std::uint64_t start,
+std::optional<CompressedEnd> compressedEnd(const Source& source, std::uint64_t start,
                                            std::uint64_t at, std::uint64_t frames, bool sixteenBit,
                                            bool stereo, std::uint64_t& budget) {
     const std::uint64_t perBlock = sixteenBit ? 0x4000 : 0x8000;
@@ -33,13 +38,11 @@ std::optional<std::uint64_t> compressedEnd(const Source& source, std::uint64_t s
     if (blocks > budget) return std::nullopt;
     budget -= blocks;
     for (std::uint64_t b = 0; b < blocks; ++b) {
+        // Past the input, the remaining blocks hold at least their byte counts.
+        if (pastEnd(source, start, at, 2)) return CompressedEnd{at + (blocks - b) * 2, true};
         at += 2 + Block(source, start, at, 2).u16le(0);
-        if (offsetAdd(start, at) > source.size()) {
-            // Past the input: the remaining blocks hold at least their length words.
-            return at + (blocks - b - 1) * 2;
-        }
     }
-    return at;
+    return CompressedEnd{at, false};
 }
 
 }  // namespace
@@ -65,6 +68,14 @@ Examination examineIt(const Source& source, std::uint64_t start) {
     auto pointer = [&](std::size_t index) { return std::uint64_t{t.u32le(orders + 4 * index)}; };
     std::uint64_t end = tablesEnd;
     std::uint64_t blockBudget = kMaxCompressedBlocks;
+    // Headers past the input's end cannot be checked or measured: the length is then a minimum.
+    Bound bound = Bound::Known;
+    auto beyond = [&](std::uint64_t at, std::uint64_t size) {
+        if (!pastEnd(source, start, at, size)) return false;
+        bound = Bound::AtLeast;
+        end = std::max(end, at + size);
+        return true;
+    };
     if (h.u16le(46) & 1) end = std::max(end, std::uint64_t{h.u32le(56)} + h.u16le(54));
 
     auto outside = [&](std::string_view what, std::size_t number, std::uint64_t at) {
@@ -76,6 +87,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         const std::uint64_t at = pointer(i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("instrument", i + 1, at);
+        if (beyond(at, kInstrumentSize)) continue;
         if (!Block(source, start, at, 4).matches(0, "IMPI"))
             return implausible("instrument " + std::to_string(i + 1) + " has no \"IMPI\"", title);
         end = std::max(end, at + kInstrumentSize);
@@ -84,6 +96,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         const std::uint64_t at = pointer(instruments + i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("sample", i + 1, at);
+        if (beyond(at, kSampleSize)) continue;
         const Block s(source, start, at, kSampleSize);
         if (!s.matches(0, "IMPS"))
             return implausible("sample " + std::to_string(i + 1) + " has no \"IMPS\"", title);
@@ -101,7 +114,8 @@ Examination examineIt(const Source& source, std::uint64_t start) {
                 return implausible("more than " + std::to_string(kMaxCompressedBlocks) +
                                        " compressed sample blocks",
                                    title);
-            dataEnd = *compressed;
+            dataEnd = compressed->end;
+            if (compressed->blind) bound = Bound::AtLeast;
         } else if (s.u8(46) == 0xFF)  // ModPlug's 4-bit ADPCM
             dataEnd = data + (frames + 1) / 2 + 16;
         else
@@ -112,6 +126,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         const std::uint64_t at = pointer(instruments + samples + i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("pattern", i, at);
+        if (beyond(at, 8)) continue;
         const Block p(source, start, at, 4);
         const unsigned rows = p.u16le(2);
         if (rows < 1 || rows > 1024)
@@ -120,7 +135,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
                 title);
         end = std::max(end, at + 8 + p.u16le(0));
     }
-    return measured(source, start, end, std::move(title));
+    return measured(source, start, end, std::move(title), bound);
 }
 
 }  // namespace formats

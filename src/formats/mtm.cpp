@@ -56,7 +56,9 @@ Examination examineMtm(const Source& source, std::uint64_t start) {
                                    std::to_string(p.u16le(2 * i)) + " > " + std::to_string(tracks),
                                title);
     const std::uint64_t length = patternAt + patterns * kPatternSize + comment + sampleBytes;
-    return measured(source, start, length, std::move(title));
+    const Bound bound =
+        pastEnd(source, start, 0, kHeaderSize + orderAt) ? Bound::AtLeast : Bound::Known;
+    return measured(source, start, length, std::move(title), bound);
 }
 
 }  // namespace formats

@@ -9,12 +9,19 @@ Examination implausible(std::string reason, std::string title) {
 }
 
 Examination measured(const Source& source, std::uint64_t start, std::uint64_t length,
-                     std::string title) {
+                     std::string title, Bound bound) {
     const std::uint64_t end = offsetAdd(start, length);
     if (end <= source.size()) return {length, Verdict::Exact, {}, std::move(title), {}};
+    const std::uint64_t missing = end - source.size();
+    const char* how = bound == Bound::AtLeast ? "at least " : bound == Bound::About ? "about " : "";
     return {length, Verdict::Truncated,
-            "ends " + std::to_string(end - source.size()) + " bytes past the end of the input",
+            "ends " + std::string(how) + std::to_string(missing) +
+                (missing == 1 ? " byte" : " bytes") + " past the end of the input",
             std::move(title), {}};
+}
+
+bool pastEnd(const Source& source, std::uint64_t start, std::uint64_t offset, std::uint64_t size) {
+    return offsetAdd(offsetAdd(start, offset), size) > source.size();
 }
 
 std::string cleanTitle(std::string_view raw) {

@@ -42,6 +42,8 @@ Examination examineOld(const Source& source, std::uint64_t start) {
                         patternBytes = h.u32le(102);
 
     std::uint64_t end = kOldHeaderSize;
+    // Tables past the input's end cannot be checked or measured: the length is then a minimum.
+    Bound bound = Bound::Known;
     // Each table stands behind its tag; 0 means the table is absent.
     struct Table {
         std::uint64_t at;
@@ -52,12 +54,16 @@ Examination examineOld(const Source& source, std::uint64_t start) {
                            Table{sampleAt, "PSAH", samples * kOldSampleSize},
                            Table{patternAt, "PPAT", patternBytes}}) {
         if (t.at == 0) continue;
+        end = std::max(end, t.at + t.size);
+        if (pastEnd(source, start, t.at - std::min<std::uint64_t>(t.at, 4), 4 + t.size)) {
+            bound = Bound::AtLeast;
+            continue;
+        }
         if (t.at < kOldHeaderSize + 4 || !Block(source, start, t.at - 4, 4).matches(0, t.tag))
             return implausible(
                 "no \"" + std::string(t.tag) + "\" before offset " + std::to_string(t.at), title);
-        end = std::max(end, t.at + t.size);
     }
-    if (sampleAt != 0) {
+    if (sampleAt != 0 && !pastEnd(source, start, sampleAt, samples * kOldSampleSize)) {
         const Block s(source, start, sampleAt, samples * kOldSampleSize);
         for (unsigned i = 0; i < samples; ++i) {
             const std::size_t at = i * kOldSampleSize;
@@ -72,6 +78,11 @@ Examination examineOld(const Source& source, std::uint64_t start) {
     if (patternAt != 0) {
         std::uint64_t at = patternAt;
         for (unsigned i = 0; i < patterns; ++i) {
+            if (pastEnd(source, start, at, 2)) {
+                bound = Bound::AtLeast;
+                at += 2;
+                break;
+            }
             const unsigned size = Block(source, start, at, 2).u16le(0);
             if (size < 4)
                 return implausible(
@@ -83,7 +94,7 @@ Examination examineOld(const Source& source, std::uint64_t start) {
     }
     if (commentAt != 0)
         end = std::max(end, commentAt + 2 + Block(source, start, commentAt, 2).u16le(0));
-    return measured(source, start, end, std::move(title));
+    return measured(source, start, end, std::move(title), bound);
 }
 
 Examination examineNew(const Source& source, std::uint64_t start) {

@@ -57,6 +57,8 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
     std::uint64_t end = kHeaderSize + tables + (h.u8(53) == 252 ? 32 : 0);
     const std::uint64_t tablesEnd = kHeaderSize + tables;
 
+    // Headers past the input's end cannot be checked or measured: the length is then a minimum.
+    Bound bound = Bound::Known;
     for (unsigned i = 0; i < instruments; ++i) {
         const std::uint64_t at = std::uint64_t{t.u16le(orders + 2 * i)} * 16;
         if (at == 0) continue;
@@ -64,6 +66,11 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
         if (at < tablesEnd)
             return implausible(
                 "instrument " + number + " at " + std::to_string(at) + " inside the header", title);
+        if (pastEnd(source, start, at, kInstrumentSize)) {
+            bound = Bound::AtLeast;
+            end = std::max(end, at + kInstrumentSize);
+            continue;
+        }
         const Block ins(source, start, at, kInstrumentSize);
         const unsigned type = ins.u8(0);
         if (type > 7)
@@ -88,12 +95,17 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
             return implausible(
                 "pattern " + std::to_string(i) + " at " + std::to_string(at) + " inside the header",
                 title);
+        if (pastEnd(source, start, at, 2)) {
+            bound = Bound::AtLeast;
+            end = std::max(end, at + 2);
+            continue;
+        }
         const std::size_t stored = Block(source, start, at, 2).u16le(0);
         const Block p(source, start, at, std::min(stored, kMaxPackedPattern) + 2);
         // Writers disagree on whether the stored length counts its own two bytes.
         end = std::max(end, at + std::max<std::uint64_t>(stored, walkedPatternSize(p)));
     }
-    return measured(source, start, end, std::move(title));
+    return measured(source, start, end, std::move(title), bound);
 }
 
 }  // namespace formats

@@ -64,8 +64,12 @@ Examination examineStm(const Source& source, std::uint64_t start) {
         const unsigned first = cells.u8();
         if (first < 0xFB || first > 0xFD) cells.skip(3);
     }
+    // Cells past the input's end read as zero, 4 bytes each: a guess.
+    const Bound bound = pastEnd(source, start, 0, cells.offset()) && cells.offset() > end
+                            ? Bound::About
+                            : Bound::Known;
     end = std::max(end, cells.offset());
-    return measured(source, start, end, std::move(title));
+    return measured(source, start, end, std::move(title), bound);
 }
 
 }  // namespace formats

@@ -54,7 +54,9 @@ Examination examineUlt(const Source& source, std::uint64_t start) {
             row += repeat;
         }
     }
-    return measured(source, start, c.offset() + sampleBytes, std::move(title));
+    // Tracks past the input's end read as zero events: a guess.
+    const Bound bound = pastEnd(source, start, 0, c.offset()) ? Bound::About : Bound::Known;
+    return measured(source, start, c.offset() + sampleBytes, std::move(title), bound);
 }
 
 }  // namespace formats

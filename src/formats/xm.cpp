@@ -20,12 +20,22 @@ constexpr std::size_t kInstrumentFixed = 33;  // size, name, type, sample count,
 
 struct Walk {
     std::uint64_t at;
-    std::string error;  // empty while the header makes sense
+    std::string error;   // empty while the header makes sense
+    bool blind = false;  // the walk reached headers past the input's end and stopped there
+
+    [[nodiscard]] bool going() const { return error.empty() && !blind; }
+    // Stops the walk at a header that runs past the input's end; the module ends past it.
+    bool stopsAt(const Source& source, std::uint64_t start, std::uint64_t size) {
+        blind = pastEnd(source, start, at, size);
+        if (blind) at += size;
+        return blind;
+    }
 };
 
 void walkPatterns(const Source& source, std::uint64_t start, unsigned version, unsigned patterns,
                   Walk& w) {
-    for (unsigned i = 0; i < patterns && w.error.empty(); ++i) {
+    for (unsigned i = 0; i < patterns && w.going(); ++i) {
+        if (w.stopsAt(source, start, 9)) return;
         const Block p(source, start, w.at, 9);
         const std::uint32_t headerLength = p.u32le(0);
         const bool old = version == 0x0102;
@@ -47,7 +57,9 @@ void walkPatterns(const Source& source, std::uint64_t start, unsigned version, u
 // over it too when the data follows its instrument.
 void walkInstruments(const Source& source, std::uint64_t start, unsigned instruments,
                      bool dataFollows, Walk& w, std::uint64_t& sampleBytes) {
-    for (unsigned i = 0; i < instruments && w.error.empty(); ++i) {
+    for (unsigned i = 0; i < instruments && w.going(); ++i) {
+        // Size, name, type and sample count; the sample header size follows only when needed.
+        if (w.stopsAt(source, start, 29)) return;
         const std::string number = std::to_string(i + 1);
         const Block ins(source, start, w.at, kInstrumentFixed);
         const std::uint32_t size = ins.u32le(0);
@@ -60,6 +72,7 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
             w.error = "instrument " + number + " header size " + std::to_string(size);
             return;
         }
+        if (samples != 0 && w.stopsAt(source, start, kInstrumentFixed)) return;
         w.at += size != 0 ? size : 29;
         if (samples == 0) continue;
         const std::uint32_t headerSize = ins.u32le(29) != 0 ? ins.u32le(29) : kDefaultSampleHeader;
@@ -69,6 +82,7 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         }
         std::uint64_t data = 0;
         for (unsigned s = 0; s < samples; ++s) {
+            if (w.stopsAt(source, start, kDefaultSampleHeader)) break;
             const Block smp(source, start, w.at, kDefaultSampleHeader);
             const std::uint32_t length = smp.u32le(0);
             // ModPlug's 4-bit ADPCM: half the bytes and a 16-byte table.
@@ -115,7 +129,7 @@ Examination examineXm(const Source& source, std::uint64_t start) {
         w.at += sampleBytes;
     }
     if (!w.error.empty()) return implausible(std::move(w.error), title);
-    return measured(source, start, w.at, std::move(title));
+    return measured(source, start, w.at, std::move(title), w.blind ? Bound::AtLeast : Bound::Known);
 }
 
 }  // namespace formats
