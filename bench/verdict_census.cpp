@@ -76,14 +76,17 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Bytes [from, size) are all zero.
-bool zeroFrom(const FileSource& f, std::uint64_t from) {
+// Bytes [from, size) are padding: all 0x00, or all 0x80 (silence in unsigned samples).
+bool paddingFrom(const FileSource& f, std::uint64_t from) {
     std::vector<std::uint8_t> buf(65536);
+    std::uint8_t pad = 0;
     for (std::uint64_t at = from; at < f.size(); at += buf.size()) {
         const auto n = std::min<std::uint64_t>(buf.size(), f.size() - at);
         f.read(at, {buf.data(), static_cast<std::size_t>(n)});
-        if (std::any_of(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n),
-                        [](std::uint8_t b) { return b != 0; }))
+        if (at == from) pad = buf[0];
+        if ((pad != 0x00 && pad != 0x80) ||
+            std::any_of(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n),
+                        [pad](std::uint8_t b) { return b != pad; }))
             return false;
     }
     return true;
@@ -115,14 +118,17 @@ void examineFile(const fs::path& path, bool moduleTree, const scan::LiteralMatch
             const formats::Format& format = formats::formatOf(l.kind);
             const formats::Examination e = format.examine(file, start);
             const auto v = static_cast<std::size_t>(e.verdict);
-            const bool own =
-                moduleTree && start == 0 && ext == "." + std::string(format.ext) && !ownFound;
+            // A file's own module starts at its start and has the kind its name says, or is
+            // plausible anyway (a module saved under another kind's extension).
+            const bool own = moduleTree && start == 0 && !ownFound &&
+                             (ext == "." + std::string(format.ext) ||
+                              e.verdict != formats::Verdict::Implausible);
             if (own) {
                 ownFound = true;
                 ++census.realModules[std::string(format.name)].byVerdict[v];
                 const bool atSize = e.verdict == formats::Verdict::Exact && e.length == file.size();
                 const bool padded =
-                    e.verdict == formats::Verdict::Exact && !atSize && zeroFrom(file, e.length);
+                    e.verdict == formats::Verdict::Exact && !atSize && paddingFrom(file, e.length);
                 census.realAtSize += atSize;
                 census.realPadded += padded;
                 if (!atSize && !padded)
@@ -210,7 +216,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(modules.files),
                     static_cast<unsigned long long>(modules.bytes));
         printCounts("true positives (each file's own module):", modules.realModules);
-        std::printf("  at the file's size: %llu, followed by zero padding only: %llu\n",
+        std::printf("  at the file's size: %llu, followed by padding only: %llu\n",
                     static_cast<unsigned long long>(modules.realAtSize),
                     static_cast<unsigned long long>(modules.realPadded));
         for (const std::string& s : modules.badReal) std::printf("  not exact: %s\n", s.c_str());

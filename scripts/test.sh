@@ -8,6 +8,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$top/scripts/ensure-packages.sh" cmake ninja-build g++ libncurses-dev libgtest-dev tmux file \
   openmpt123 sound-icons clang
+# Players that check the module builders, and game data packages with real MOD, S3M, XM and IT
+# files for the formats tests.
+"$top/scripts/ensure-packages.sh" xmp ironseed-data gl-117-data heroes-sound-tracks biniax2-data
 
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build"

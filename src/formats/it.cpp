@@ -53,6 +53,12 @@ Examination examineIt(const Source& source, std::uint64_t start) {
     if (!h.matches(0, "IMPM")) return implausible("no \"IMPM\"", title);
     const unsigned orders = h.u16le(32), instruments = h.u16le(34), samples = h.u16le(36),
                    patterns = h.u16le(38);
+    if (orders == 0) return implausible("no orders", title);
+    for (const auto& [at, name] : {std::pair{48, "global volume"}, std::pair{49, "mix volume"},
+                                   std::pair{52, "pan separation"}})
+        if (h.u8(at) > 128)
+            return implausible(std::string(name) + " " + std::to_string(h.u8(at)) + " > 128",
+                               title);
     if (orders > kMaxOrders)
         return implausible("order count " + std::to_string(orders) + " > 1024", title);
     if (instruments > kMaxInstruments)

@@ -1,0 +1,101 @@
+// The module builders make modules that real players load: openmpt123 --info names the kind,
+// the title and a song that lasts, and xmp --load-only recognises it. A builder that drifts
+// from its format fails here before any length test can mislead. Skipped when a player is not
+// installed (Debian packages openmpt123 and xmp).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/module_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using testing_support::TempDir;
+
+struct Built {
+    std::string name;  // file name, its extension tells the players the kind
+    std::string module;
+    std::string openmptType;  // the word openmpt123 gives as "Type"
+    std::string title;
+    bool xmpReadsIt = true;
+};
+
+std::vector<Built> builtModules() {
+    return {
+        {"m.mod", fixtures::modModule(), "mod", "TEST SONG"},
+        {"flt8.mod", fixtures::modModule("EIGHT", "FLT8"), "mod", "EIGHT"},
+        {"m.s3m", fixtures::s3mModule(), "s3m", "S3M FIXTURE"},
+        {"m.stm", fixtures::stmModule(), "stm", "STM FIXTURE"},
+        {"m.669", fixtures::module669(), "669", "DEMO 669 SONG"},
+        {"m.mtm", fixtures::mtmModule(), "mtm", "Tracker Tune"},
+        {"m.far", fixtures::farModule(), "far", "FAR FIXTURE"},
+        {"m.ult", fixtures::ultModule(), "ult", "ULT FIXTURE"},
+        {"v10.amf", fixtures::amfModule("V10", 10), "amf", "V10"},
+        {"v10c.amf", fixtures::amfModule("V10C", 10, true), "amf", "V10C"},
+        {"v11.amf", fixtures::amfModule("V11", 11), "amf", "V11"},
+        // xmp reads 16 channel pannings in version 1.2 files, libopenmpt 32.
+        {"v12.amf", fixtures::amfModule("V12", 12), "amf", "V12", false},
+        {"v13.amf", fixtures::amfModule("V13", 13), "amf", "V13"},
+        {"v14.amf", fixtures::amfModule(), "amf", "DSMI Tune"},
+        {"old.psm", fixtures::psmModule(), "psm", "PSM FIXTURE"},
+        {"new.psm", fixtures::psmChunkModule(), "psm", "PSM CHUNKS"},
+        {"m.xm", fixtures::xmModule(), "xm", "XM FIXTURE"},
+        {"m.it", fixtures::itModule(), "it", "IT FIXTURE"},
+    };
+}
+
+// The command's standard output and error, or nothing when it cannot be run.
+std::string run(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
+    std::string out;
+    if (!pipe) return out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
+    return out;
+}
+
+bool installed(const std::string& program) {
+    return !run("command -v " + program).empty();
+}
+
+// The rest of the line after `label` in `out`, trailing blanks removed.
+std::string field(const std::string& out, const std::string& label) {
+    const auto at = out.find(label);
+    if (at == std::string::npos) return "<no " + label + ">";
+    const auto from = at + label.size();
+    std::string value = out.substr(from, out.find('\n', from) - from);
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
+}
+
+TEST(ModuleFixturesPlayers, OpenmptLoadsEachWithItsKindTitleAndLength) {
+    if (!installed("openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
+    TempDir dir;
+    for (const Built& b : builtModules()) {
+        const std::string out = run("openmpt123 --info '" + dir.write(b.name, b.module) + "'");
+        EXPECT_EQ(out.find("error"), std::string::npos) << b.name << ":\n" << out;
+        EXPECT_EQ(field(out, "Type.......: ").substr(0, b.openmptType.size() + 2),
+                  b.openmptType + " (")
+            << b.name;
+        EXPECT_EQ(field(out, "Title......: "), b.title) << b.name;
+        EXPECT_NE(field(out, "Duration...: "), "00:00.000") << b.name;
+        EXPECT_NE(field(out, "Samples....: "), "0") << b.name;
+    }
+}
+
+TEST(ModuleFixturesPlayers, XmpRecognisesEach) {
+    if (!installed("xmp")) GTEST_SKIP() << "xmp is not installed";
+    TempDir dir;
+    for (const Built& b : builtModules()) {
+        if (!b.xmpReadsIt) continue;
+        const std::string out = run("xmp --load-only '" + dir.write(b.name, b.module) + "'");
+        EXPECT_NE(out.find("Module type"), std::string::npos) << b.name << ":\n" << out;
+        EXPECT_EQ(out.find("rror"), std::string::npos) << b.name << ":\n" << out;
+    }
+}
+
+}  // namespace
