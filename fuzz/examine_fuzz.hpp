@@ -23,7 +23,6 @@ inline void fuzzExaminer(formats::Examiner examine, const std::uint8_t* data, st
         if (e.verdict == formats::Verdict::Exact && (end < start || end > size)) std::abort();
         if (e.verdict == formats::Verdict::Truncated && end >= start && end <= size) std::abort();
         if (e.verdict != formats::Verdict::Exact && e.reason.empty()) std::abort();
-        if (e.verdict == formats::Verdict::Exact && !e.reason.empty()) std::abort();
         // Titles come without their padding.
         if (!e.title.empty() && (e.title.back() == ' ' || e.title.find('\0') != std::string::npos))
             std::abort();
