@@ -65,12 +65,13 @@ int main(int argc, char** argv) {
     writeSource(source, mib);
     const std::string last = std::to_string(mib * (1u << 20) - 1);
 
+    std::string cp = "cp '";
+    cp.append(source).append("' '").append(viaCp).append("'");
     // Best of five rounds; each run starts with no dirty pages left from the one before.
     double bestCp = 1e9, bestRip = 1e9, bestExtract = 1e9;
     for (int round = 0; round < 5; ++round) {
         for (const std::string& p : {viaCp, viaRip, viaExtract}) std::filesystem::remove(p);
         ::sync();
-        const std::string cp = "cp '" + source + "' '" + viaCp + "'";
         bestCp = std::min(bestCp, seconds([&] {
                               if (std::system(cp.c_str()) != 0) std::exit(1);
                           }));
