@@ -1,5 +1,6 @@
 #include "scan/pair_filter.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -35,32 +36,78 @@ FilterPath choosePath(MatcherPath path) {
     return FilterPath::Portable;
 }
 
+// Spreads the distinct byte pairs over the buckets so that few pairs besides their own pass
+// the nibble test: each goes first to the bucket whose set of passing pairs grows least, then
+// single pairs move between buckets while that lowers the total number of passing pairs.
+std::vector<unsigned> assignBuckets(const std::vector<unsigned>& pairs) {
+    std::vector<unsigned> bucket(pairs.size());
+    std::array<NibbleSets, PairFilter::kBuckets> sets{};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        int bestGrowth = 1 << 30;
+        for (unsigned k = 0; k < PairFilter::kBuckets; ++k) {
+            const int growth = sets[k].with(pairs[i]).passing() - sets[k].passing();
+            if (growth < bestGrowth) {
+                bucket[i] = k;
+                bestGrowth = growth;
+            }
+        }
+        sets[bucket[i]] = sets[bucket[i]].with(pairs[i]);
+    }
+    const auto setOf = [&](unsigned k, std::size_t without) {
+        NibbleSets set;
+        for (std::size_t j = 0; j < pairs.size(); ++j)
+            if (bucket[j] == k && j != without) set = set.with(pairs[j]);
+        return set;
+    };
+    for (int round = 0; round < 64; ++round) {
+        bool moved = false;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const unsigned from = bucket[i];
+            const int gain = sets[from].passing() - setOf(from, i).passing();
+            unsigned best = from;
+            int bestGrowth = gain;
+            for (unsigned k = 0; k < PairFilter::kBuckets; ++k) {
+                if (k == from) continue;
+                const int growth = sets[k].with(pairs[i]).passing() - sets[k].passing();
+                if (growth < bestGrowth) {
+                    best = k;
+                    bestGrowth = growth;
+                }
+            }
+            if (best == from) continue;
+            bucket[i] = best;
+            sets[from] = setOf(from, pairs.size());
+            sets[best] = sets[best].with(pairs[i]);
+            moved = true;
+        }
+        if (!moved) break;
+    }
+    return bucket;
+}
+
 }  // namespace
 
 PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath path)
     : pairBuckets_(std::make_unique<std::uint8_t[]>(65536)),
       bucketOf_(literals.size()),
       path_(choosePath(path)) {
-    // Each literal goes to the bucket whose set of passing byte pairs grows least by it, so
-    // that few pairs besides the literals' own pass; literals that share a pair share a bucket.
-    std::array<NibbleSets, kBuckets> sets{};
+    // Literals that share a pair share its bucket.
+    std::vector<unsigned> pairs;
+    std::vector<std::size_t> pairOf(literals.size());
     for (std::size_t i = 0; i < literals.size(); ++i) {
         const unsigned pair = pairIndex(literals[i].data());
-        unsigned best = 0;
-        int bestGrowth = 1 << 30;
-        for (unsigned k = 0; k < kBuckets; ++k) {
-            const int growth = sets[k].with(pair).passing() - sets[k].passing();
-            if (growth < bestGrowth) {
-                best = k;
-                bestGrowth = growth;
-            }
-        }
-        sets[best] = sets[best].with(pair);
-        bucketOf_[i] = static_cast<std::uint8_t>(best);
+        const auto at = std::find(pairs.begin(), pairs.end(), pair);
+        pairOf[i] = static_cast<std::size_t>(at - pairs.begin());
+        if (at == pairs.end()) pairs.push_back(pair);
+    }
+    const std::vector<unsigned> bucket = assignBuckets(pairs);
+    for (std::size_t i = 0; i < literals.size(); ++i)
+        bucketOf_[i] = static_cast<std::uint8_t>(bucket[pairOf[i]]);
 
-        const auto bit = static_cast<std::uint8_t>(1u << best);
-        pairBuckets_[pair] |= bit;
-        const unsigned b0 = pair & 0xff, b1 = pair >> 8;
+    for (std::size_t j = 0; j < pairs.size(); ++j) {
+        const auto bit = static_cast<std::uint8_t>(1u << bucket[j]);
+        pairBuckets_[pairs[j]] |= bit;
+        const unsigned b0 = pairs[j] & 0xff, b1 = pairs[j] >> 8;
         firstByte_[b0] = 1;
         for (std::size_t lane = 0; lane < 64; lane += 16) {
             tables_.lo0[lane + (b0 & 15)] |= bit;
