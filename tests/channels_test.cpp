@@ -6,7 +6,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "os/error.hpp"
@@ -84,7 +83,7 @@ TEST(Channels, OutputsOtherThanRegularFilesAndTheNullDeviceAreRefused) {
     addr.sun_family = AF_UNIX;
     const std::string sockPath = dir.file("sock.mod");
     ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
-    std::strcpy(addr.sun_path, sockPath.c_str());
+    sockPath.copy(addr.sun_path, sizeof addr.sun_path - 1);
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
     ::alarm(20);

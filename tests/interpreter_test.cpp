@@ -228,8 +228,11 @@ TEST(Interpreter, TermAndHupWhileWaitingReachThePlayerThenEndTheProgram) {
         ASSERT_GE(program, 0);
         if (program == 0) {
             // The shell gives the player its own process id: "exec" keeps it.
-            os::runInterpreter("echo $$ > " + pidFile + ".tmp; mv " + pidFile + ".tmp " + pidFile +
-                               "; exec sleep 30");
+            std::string line = "echo $$ > " + pidFile;
+            line += ".tmp; mv " + pidFile;
+            line += ".tmp " + pidFile;
+            line += "; exec sleep 30";
+            os::runInterpreter(line);
             ::_exit(0);
         }
         pid_t player = 0;

@@ -166,7 +166,7 @@ void NcursesBackend::Impl::start() {
     set_escdelay(25);
     if (!initscr()) throw std::runtime_error("cannot initialise the terminal");
     // A terminal that cannot place its cursor (TERM=dumb, hard-copy) would show garbage.
-    if (const char* cup = tigetstr("cup"); cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    if (tigetstr("cup") == nullptr) {
         endwin();
         throw std::runtime_error(std::string("terminal type '") + termname() +
                                  "' cannot position the cursor; a full-screen terminal is needed");
