@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "tui/backend/escape_keys.hpp"
+
 namespace tui {
 namespace {
 
@@ -70,29 +72,6 @@ wchar_t asciiFallback(char32_t c) {
         default:
             return c < 0x7F ? static_cast<wchar_t>(c) : L'?';
     }
-}
-
-// The rest of an "ESC [" or "ESC O" sequence, read without waiting.
-Event decodeSequence() {
-    std::string body;
-    for (;;) {
-        wint_t c = 0;
-        if (wget_wch(stdscr, &c) != OK) break;
-        body += static_cast<char>(c);
-        if (c >= 0x40 && c <= 0x7E) break;
-    }
-    static const struct {
-        const char* seq;
-        Key key;
-    } kKnown[] = {
-        {"A", Key::Up},      {"B", Key::Down},    {"C", Key::Right},     {"D", Key::Left},
-        {"H", Key::Home},    {"F", Key::End},     {"Z", Key::BackTab},   {"1~", Key::Home},
-        {"7~", Key::Home},   {"4~", Key::End},    {"8~", Key::End},      {"2~", Key::Insert},
-        {"3~", Key::Delete}, {"5~", Key::PageUp}, {"6~", Key::PageDown}, {"P", Key::F1},
-        {"Q", Key::F2},      {"R", Key::F3},      {"S", Key::F4},        {"21~", Key::F10}};
-    for (const auto& k : kKnown)
-        if (body == k.seq) return Event::of(k.key);
-    return Event::of(Key::None);  // unknown: swallowed
 }
 
 }  // namespace
@@ -277,15 +256,20 @@ Event NcursesBackend::wait() {
                 // ESC at once followed by a character is Alt with that character; a sequence
                 // that curses did not know (the terminal's TERM is wrong) is decoded here.
                 timeout(0);
+                std::u32string after;
                 wint_t next = 0;
-                const int r2 = wget_wch(stdscr, &next);
-                Event e = Event::of(Key::Escape);
-                if (r2 == OK && (next == '[' || next == 'O')) {
-                    e = decodeSequence();
-                } else if (r2 == OK && next > 0x20 && next < 0x7F) {
-                    e = Event::altKey(static_cast<char>(next));
+                if (wget_wch(stdscr, &next) == OK) {
+                    after += static_cast<char32_t>(next);
+                    if (next == '[' || next == 'O') {
+                        // The rest of the sequence, read without waiting.
+                        while (wget_wch(stdscr, &next) == OK) {
+                            after += static_cast<char32_t>(next);
+                            if (endsSequence(static_cast<char32_t>(next))) break;
+                        }
+                    }
                 }
                 timeout(-1);
+                const Event e = escapeEvent(after);
                 if (e.key == Key::None) continue;
                 return e;
             }
