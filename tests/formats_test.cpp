@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,18 @@ formats::Examination examine(Kind kind, std::string_view bytes, std::uint64_t st
 std::string describe(const formats::Examination& e) {
     return std::string(formats::verdictName(e.verdict)) + " " + std::to_string(e.length) + " (" +
            e.reason + ") \"" + e.title + "\"";
+}
+
+std::string patched(std::string module, std::size_t at, std::string_view bytes) {
+    module.replace(at, bytes.size(), bytes);
+    return module;
+}
+
+std::string le16(unsigned v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+std::string le32(std::uint32_t v) {
+    return le16(v & 0xFFFF) + le16(v >> 16);
 }
 
 TEST(Formats, RegistryListsEveryKindInOrderWithItsSignatures) {
@@ -153,6 +166,30 @@ TEST(Formats, HeadersCutOffByTheEndOfTheInputGiveAMinimumLength) {
     }
 }
 
+TEST(Formats, TrackerExtensionsAfterTheSamplesBelongToTheModule) {
+    // A song message chunk, then extended instrument and song properties.
+    const std::string text = "text" + le32(5) + "hello";
+    const std::string properties = "XTPM" + std::string("VR..") + le16(2) + "ab" + "STPM" +
+                                   std::string("DT..") + le16(4) + "wxyz";
+    const std::string xm = fixtures::xmModule() + text + properties;
+    const auto alone = examine(Kind::XM, xm, 0);
+    EXPECT_EQ(alone.verdict, Verdict::Exact) << describe(alone);
+    EXPECT_EQ(alone.length, xm.size());
+    // Inside other data the chunk with a length counts; lists that end only where a code stops
+    // do not, as the junk after them could pass for more codes.
+    const std::string junk = fixtures::filler(300, 21);
+    const auto inside = examine(Kind::XM, junk + xm + junk, junk.size());
+    EXPECT_EQ(inside.length, fixtures::xmModule().size() + text.size());
+
+    // The IT has no instruments, so song properties only.
+    const std::string it = fixtures::itModule() + "STPM" + "DT.." + le16(4) + "wxyz";
+    EXPECT_EQ(examine(Kind::IT, it, 0).length, it.size());
+    EXPECT_EQ(examine(Kind::IT, junk + it + junk, junk.size()).length, fixtures::itModule().size());
+    // A chunk cut by the end of the input is not taken.
+    const std::string cut = xm.substr(0, fixtures::xmModule().size() + 10);
+    EXPECT_EQ(examine(Kind::XM, cut, 0).length, fixtures::xmModule().size());
+}
+
 TEST(Formats, TitlesLoseTheirPaddingButKeepInnerBlanks) {
     EXPECT_EQ(examine(Kind::MOD, fixtures::modModule("  two  words  "), 0).title, "  two  words");
     EXPECT_EQ(examine(Kind::IT, fixtures::itModule("nul padded"), 0).title, "nul padded");
@@ -165,18 +202,6 @@ struct Bad {
     std::function<std::string()> build;
     std::string reason;
 };
-
-std::string patched(std::string module, std::size_t at, std::string_view bytes) {
-    module.replace(at, bytes.size(), bytes);
-    return module;
-}
-
-std::string le16(unsigned v) {
-    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-std::string le32(std::uint32_t v) {
-    return le16(v & 0xFFFF) + le16(v >> 16);
-}
 
 TEST(Formats, HeadersThatMakeNoSenseAreImplausibleWithAReason) {
     const std::vector<Bad> cases{
@@ -322,6 +347,40 @@ TEST(Formats, AnyExaminerOnEmptyOrTinyInputGivesAVerdict) {
             // A start far past the end, too.
             const auto past = examine(f.kind, input, ~std::uint64_t{0} - 10);
             EXPECT_NE(past.verdict, Verdict::Exact) << f.name;
+        }
+    }
+}
+
+// Counts what an examiner reads.
+class CountingSource final : public formats::Source {
+  public:
+    explicit CountingSource(std::string_view bytes) : inner_(bytes) {}
+    [[nodiscard]] std::uint64_t size() const override { return inner_.size(); }
+    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        ++calls;
+        bytes += out.size();
+        inner_.read(offset, out);
+    }
+    mutable std::uint64_t calls = 0, bytes = 0;
+
+  private:
+    formats::MemorySource inner_;
+};
+
+TEST(Formats, HostileHeadersCostBoundedReads) {
+    // Each built module with everything after its signature set to one byte value: counts,
+    // sizes and pointers all at their largest (0xFF) or all naming the first entry (0x01),
+    // followed by a megabyte of the same byte for walks to wander in.
+    for (const Case& c : builtModules()) {
+        const formats::Signature& sig = formats::formatOf(c.kind).signatures[0];
+        const std::size_t keep = static_cast<std::size_t>(sig.headerOffset) + sig.bytes.size();
+        for (const char fill : {'\xFF', '\x01', '\x00'}) {
+            std::string input = c.module.substr(0, keep) + std::string(1 << 20, fill);
+            if (c.kind == Kind::MOD) input.replace(0, keep - 4, keep - 4, fill);
+            const CountingSource source(input);
+            const auto e = formats::formatOf(c.kind).examine(source, 0);
+            EXPECT_LT(source.bytes, 64u << 20) << c.title << " fill " << int(fill) << describe(e);
+            EXPECT_LT(source.calls, 1u << 20) << c.title << " fill " << int(fill);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
 #include "formats/outcome.hpp"
+#include "formats/tracker_extensions.hpp"
 
 namespace formats {
 namespace {
@@ -141,6 +142,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
                 title);
         end = std::max(end, at + 8 + p.u16le(0));
     }
+    if (bound == Bound::Known) end = trackerExtensionsEnd(source, start, end, instruments, false);
     return measured(source, start, end, std::move(title), bound);
 }
 

@@ -14,10 +14,12 @@ Examination measured(const Source& source, std::uint64_t start, std::uint64_t le
     if (end <= source.size()) return {length, Verdict::Exact, {}, std::move(title), {}};
     const std::uint64_t missing = end - source.size();
     const char* how = bound == Bound::AtLeast ? "at least " : bound == Bound::About ? "about " : "";
-    return {length, Verdict::Truncated,
+    return {length,
+            Verdict::Truncated,
             "ends " + std::string(how) + std::to_string(missing) +
                 (missing == 1 ? " byte" : " bytes") + " past the end of the input",
-            std::move(title), {}};
+            std::move(title),
+            {}};
 }
 
 bool pastEnd(const Source& source, std::uint64_t start, std::uint64_t offset, std::uint64_t size) {

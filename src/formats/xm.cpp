@@ -8,6 +8,7 @@
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
 #include "formats/outcome.hpp"
+#include "formats/tracker_extensions.hpp"
 
 namespace formats {
 namespace {
@@ -129,7 +130,9 @@ Examination examineXm(const Source& source, std::uint64_t start) {
         w.at += sampleBytes;
     }
     if (!w.error.empty()) return implausible(std::move(w.error), title);
-    return measured(source, start, w.at, std::move(title), w.blind ? Bound::AtLeast : Bound::Known);
+    if (w.blind) return measured(source, start, w.at, std::move(title), Bound::AtLeast);
+    return measured(source, start, trackerExtensionsEnd(source, start, w.at, instruments, true),
+                    std::move(title));
 }
 
 }  // namespace formats

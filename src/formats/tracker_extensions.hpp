@@ -1,0 +1,20 @@
+// Data that ModPlug Tracker and OpenMPT append to XM and IT modules after the last sample: for
+// XM a song message, MIDI configuration, pattern and channel names and plugin chunks (a 4-letter
+// id and a 32-bit length each), then for both extended instrument properties ("XTPM": per field
+// a 4-letter code, a 16-bit size and that many bytes for each instrument) and extended song
+// properties ("STPM": per field a code, a 16-bit size and the bytes).
+#pragma once
+
+#include <cstdint>
+
+#include "formats/format.hpp"
+
+namespace formats {
+
+// Where the appended data that starts at `end` ends (`end` itself when there is none). Only
+// data that lies wholly inside the input counts: past its end, it cannot be told from junk; and
+// the property lists, which have no length of their own, count only when they end the input.
+std::uint64_t trackerExtensionsEnd(const Source& source, std::uint64_t start, std::uint64_t end,
+                                   unsigned instruments, bool xmChunks);
+
+}  // namespace formats
