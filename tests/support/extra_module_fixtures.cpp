@@ -31,7 +31,7 @@ std::string oktModule() {
     chunkBe(w, "CMOD", std::string(8, '\0'));
     ByteWriter samp;
     samp.text("OKT SAMPLE", 20).u32be(kSampleBytes).u16be(0).u16be(0).u16be(64).u16be(1);
-    samp.zeros(35 * 32);
+    samp.zeros(std::size_t{35} * 32);
     chunkBe(w, "SAMP", samp.bytes());
     chunkBe(w, "SPEE", ByteWriter().u16be(6).bytes());
     chunkBe(w, "SLEN", ByteWriter().u16be(1).bytes());
@@ -108,7 +108,7 @@ std::string ptmModule(std::string_view title) {
     w.text(title, 28).u8(0x1A).u8(0x03).u8(0x02).u8(0);
     w.u16le(1).u16le(1).u16le(1).u16le(4).u16le(0).u16le(0).text("PTMF").zeros(16);
     w.fill(32, 7).u8(0).fill(255, 0xFF);    // pannings, the order list
-    w.u16le(kPattern / 16).zeros(127 * 2);  // pattern pointers
+    w.u16le(kPattern / 16).zeros(std::size_t{127} * 2);  // pattern pointers
     w.u8(1)
         .text("SAMPLE.RAW", 12)
         .u8(64)
@@ -208,7 +208,7 @@ std::string medModule(std::string_view title) {
         .u32be(0)
         .zeros(11)
         .u8(0);
-    w.u16be(0).u16be(0).u8(0).u8(0).u8(64).u8(0).zeros(62 * 8);  // sample 1's settings
+    w.u16be(0).u16be(0).u8(0).u8(0).u8(64).u8(0).zeros(std::size_t{62} * 8);  // sample 1's settings
     w.u16be(1).u16be(1).zeros(256).u16be(6).u8(0).u8(0x20).u8(0).u8(6).fill(16, 64).u8(64).u8(1);
     w.u32be(kBlock);
     w.u8(4).u8(63).u8(25).u8(0x10).u8(0).zeros(64 * 4 * 3 - 3);  // a note of instrument 1
