@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -128,6 +129,22 @@ TEST(MoreFormats, AnInputEndingBetweenChunksBeforeTheLastOneIsTruncated) {
     const std::string withoutSampleBody = okt.substr(0, okt.rfind("SBOD"));
     const formats::MemorySource source(withoutSampleBody);
     EXPECT_EQ(formats::examineOkt(source, 0).length, okt.size());
+}
+
+TEST(MoreFormats, EveryCutAfterTheFieldsThatJudgeTheHitIsTruncatedPastTheInput) {
+    // The bytes each kind needs before a hit can be told from a stray signature.
+    const std::map<std::string, std::size_t> judged{
+        {"umx", 4},  {"j2b", 8},  {"med", 12}, {"okt", 8},  {"dbm", 4},
+        {"dsm", 12}, {"ptm", 48}, {"gdm", 77}, {"imf", 64}, {"mo3", 8}};
+    for (const Case& c : builtModules()) {
+        for (std::size_t cut = judged.at(c.name); cut < c.module.size(); ++cut) {
+            const std::string input = c.module.substr(0, cut);
+            const auto e = examine(c, input, 0);
+            ASSERT_EQ(e.verdict, Verdict::Truncated)
+                << c.name << " cut at " << cut << ": " << describe(e);
+            ASSERT_GT(e.length, cut) << c.name << " cut at " << cut;
+        }
+    }
 }
 
 TEST(MoreFormats, AStartInTheLastBytesOfTheInputGetsAVerdict) {

@@ -11,6 +11,8 @@ std::vector<Chunk> walkChunks(const Source& source, std::uint64_t start, std::ui
     std::vector<Chunk> chunks;
     std::uint64_t at = from;
     while (chunks.size() < rules.maxChunks && at < rules.limit) {
+        // A header cut by the input's end is no chunk: the walk ends before it.
+        if (offsetAdd(start, offsetAdd(at, 8)) > source.size()) break;
         const Block header(source, start, at, 8);
         std::string id = header.text(0, 4);
         if (std::find(rules.knownIds.begin(), rules.knownIds.end(), id) == rules.knownIds.end())

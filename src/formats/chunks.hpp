@@ -31,7 +31,7 @@ struct ChunkRules {
 
 // Chunks from `from` (relative to `start`) for as long as their ids are known, each one starting
 // where the previous one ends. The walk also stops at the first chunk that runs past the input's
-// end: it is the last one returned.
+// end (it is the last one returned) and before a chunk header that does.
 std::vector<Chunk> walkChunks(const Source& source, std::uint64_t start, std::uint64_t from,
                               const ChunkRules& rules);
 

@@ -36,6 +36,12 @@ Examination examineDbm(const Source& source, std::uint64_t start) {
             Block(source, start, name->body, std::min<std::uint64_t>(name->size, kMaxTitle))
                 .text(0, std::min<std::uint64_t>(name->size, kMaxTitle)));
     const Chunk* info = find(chunks, "INFO");
+    // The walk ran to the input's end before the song information could be read.
+    const std::uint64_t walked = chunks.empty() ? 8 : chunks.back().end();
+    if ((info == nullptr && pastEnd(source, start, walked, 8)) ||
+        (info != nullptr && pastEnd(source, start, info->body, 10)))
+        return measured(source, start, walked + (info == nullptr ? 8 : 0), std::move(title),
+                        Bound::AtLeast);
     if (info == nullptr) return implausible("no INFO chunk", title);
     if (info->size < 10)
         return implausible("INFO size " + std::to_string(info->size) + " < 10", title);
@@ -56,7 +62,7 @@ Examination examineDbm(const Source& source, std::uint64_t start) {
     std::uint64_t end = chunks.back().end();
     // A walk that ran to the input's end without the chunks the header promises: they lie past
     // it, each at least a chunk header long.
-    if (offsetAdd(start, end) >= source.size())
+    if (pastEnd(source, start, end, 8))
         for (const auto& [needed, id] :
              {std::pair{songs > 0, "SONG"}, std::pair{instruments > 0, "INST"},
               std::pair{patterns > 0, "PATT"}, std::pair{samples > 0, "SMPL"}})

@@ -28,6 +28,11 @@ Examination examineDsm(const Source& source, std::uint64_t start) {
     if (riff) rules.limit = 8 + std::uint64_t{h.u32le(4)};
     rules.maxChunks = 1 + 256 + 256;
     const auto chunks = walkChunks(source, start, first, rules);
+    // Cut before the song header's counts: nothing to check, the end is the form's or later.
+    const std::uint64_t formEnd = riff ? rules.limit : first + 8 + 48;
+    if (pastEnd(source, start, first, 8 + 48) &&
+        (pastEnd(source, start, first, 4) || Block(source, start, first, 4).matches(0, "SONG")))
+        return measured(source, start, formEnd, {}, riff ? Bound::Known : Bound::AtLeast);
     if (chunks.empty() || chunks.front().id != "SONG") return implausible("no SONG chunk first");
 
     const Block song(source, start, chunks.front().body, kSongHeader);
@@ -48,9 +53,8 @@ Examination examineDsm(const Source& source, std::uint64_t start) {
 
     std::uint64_t end = chunks.back().end();
     if (riff) {
-        const std::uint64_t formEnd = rules.limit;
         // Chunks that stop short of the form's end (beyond a pad byte) leave foreign bytes in it.
-        if (end + 1 < formEnd && offsetAdd(start, end) < source.size())
+        if (end + 1 < formEnd && !pastEnd(source, start, end, 8))
             return implausible("chunks end at " + std::to_string(end) + ", the RIFF form at " +
                                    std::to_string(formEnd),
                                title);

@@ -26,6 +26,9 @@ Examination examineGdm(const Source& source, std::uint64_t start) {
         return implausible("format version " + std::to_string(h.u8(75)) + "." +
                                std::to_string(h.u8(76)) + " != 1.0",
                            title);
+    // A header cut by the input's end holds no table offsets yet.
+    if (pastEnd(source, start, 0, kHeaderSize))
+        return measured(source, start, kHeaderSize, std::move(title), Bound::AtLeast);
     const std::uint64_t orderAt = h.u32le(118), patternAt = h.u32le(123),
                         sampleHeadAt = h.u32le(128), sampleDataAt = h.u32le(132);
     const unsigned orders = h.u8(122) + 1u, patterns = h.u8(127) + 1u, samples = h.u8(136) + 1u;
@@ -45,6 +48,8 @@ Examination examineGdm(const Source& source, std::uint64_t start) {
           {h.u32le(151), h.u16le(155)}})
         if (offset != 0 && length != 0) end = std::max(end, offset + length);
 
+    Bound bound =
+        pastEnd(source, start, sampleHeadAt, samples * kSampleSize) ? Bound::AtLeast : Bound::Known;
     const Block s(source, start, sampleHeadAt, samples * kSampleSize);
     std::uint64_t data = sampleDataAt;
     for (unsigned i = 0; i < samples; ++i) data += s.u32le(i * kSampleSize + 45);
@@ -52,16 +57,19 @@ Examination examineGdm(const Source& source, std::uint64_t start) {
 
     std::uint64_t at = patternAt;
     for (unsigned i = 0; i < patterns; ++i) {
+        if (pastEnd(source, start, at, 2)) {  // the rest lies past the input
+            bound = Bound::AtLeast;
+            break;
+        }
         const unsigned stored = Block(source, start, at, 2).u16le(0);
         if (stored < 2)
             return implausible(
                 "pattern " + std::to_string(i) + " length " + std::to_string(stored) + " < 2",
                 title);
         at += stored;
-        if (offsetAdd(start, at) > source.size()) break;  // the rest lies past the input
     }
     end = std::max(end, at);
-    return measured(source, start, end, std::move(title));
+    return measured(source, start, end, std::move(title), bound);
 }
 
 }  // namespace formats

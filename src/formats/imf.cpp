@@ -36,9 +36,15 @@ Examination examineImf(const Source& source, std::uint64_t start) {
     }
     if (!anyChannel) return implausible("no channel enabled", title);
 
+    // Tables past the input's end cannot be read: the module is then at least as long as the
+    // walk got.
     std::uint64_t at = kHeaderSize;
-    const auto past = [&] { return offsetAdd(start, at) > source.size(); };
-    for (unsigned i = 0; i < patterns && !past(); ++i) {
+    bool cut = false;
+    for (unsigned i = 0; i < patterns && !cut; ++i) {
+        if ((cut = pastEnd(source, start, at, 2))) {
+            at += 2;
+            break;
+        }
         const unsigned stored = Block(source, start, at, 2).u16le(0);
         if (stored < 4)
             return implausible(
@@ -46,25 +52,31 @@ Examination examineImf(const Source& source, std::uint64_t start) {
                 title);
         at += stored;
     }
-    for (unsigned i = 0; i < instruments && !past(); ++i) {
+    for (unsigned i = 0; i < instruments && !cut; ++i) {
+        if ((cut = pastEnd(source, start, at, kInstrumentSize))) {
+            at += kInstrumentSize;
+            break;
+        }
         const unsigned samples = Block(source, start, at + 378, 2).u16le(0);
         if (samples > kMaxSamplesPerInstrument)
             return implausible("instrument " + std::to_string(i + 1) + " sample count " +
                                    std::to_string(samples) + " > 120",
                                title);
         at += kInstrumentSize;
-        for (unsigned j = 0; j < samples && !past(); ++j) {
+        for (unsigned j = 0; j < samples && !cut; ++j) {
+            if ((cut = pastEnd(source, start, at, kSampleSize))) {
+                at += kSampleSize;
+                break;
+            }
             const Block smp(source, start, at, kSampleSize);
-            const bool whole = offsetAdd(start, at + kSampleSize) <= source.size();
-            if (whole && !smp.matches(60, "IS10"))
+            if (!smp.matches(60, "IS10"))
                 return implausible("instrument " + std::to_string(i + 1) + " sample " +
                                        std::to_string(j + 1) + " has no \"IS10\"",
                                    title);
             at += kSampleSize + std::uint64_t{smp.u32le(16)};
         }
     }
-    // A cut inside the tables leaves the rest unknown: the end is at least where the cut is.
-    return measured(source, start, at, std::move(title));
+    return measured(source, start, at, std::move(title), cut ? Bound::AtLeast : Bound::Known);
 }
 
 }  // namespace formats

@@ -2,6 +2,7 @@
 // length, a CRC-32 of the packed data, the packed and unpacked lengths) and a zlib stream of a
 // RIFF AM/AMFF module. The length is the header's own; the checksum decides whether to believe it.
 // The title lies inside the packed data and is not read.
+#include <algorithm>
 #include <string>
 
 #include "formats/block.hpp"
@@ -21,6 +22,10 @@ Examination examineJ2b(const Source& source, std::uint64_t start) {
     if (!h.matches(0, "MUSE") ||
         !(h.matches(4, "\xDE\xAD\xBE\xAF") || h.matches(4, "\xDE\xAD\xBA\xBE")))
         return implausible("no \"MUSE\" and DE AD BE AF or DE AD BA BE");
+    // Cut inside the header: only its first fields can be told.
+    if (pastEnd(source, start, 0, kHeaderSize + 2))
+        return measured(source, start, std::max<std::uint64_t>(h.u32le(8), kHeaderSize + 2), {},
+                        pastEnd(source, start, 0, 12) ? Bound::AtLeast : Bound::Known);
     const std::uint64_t length = h.u32le(8), packed = h.u32le(16), unpacked = h.u32le(20);
     const std::uint32_t stored = h.u32le(12);
     if (packed == 0 || unpacked == 0) return implausible("packed or unpacked length 0");

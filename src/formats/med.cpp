@@ -34,6 +34,10 @@ Examination examineMed(const Source& source, std::uint64_t start) {
     if (length <= kHeaderSize)
         return implausible("module length " + std::to_string(length) + " <= 52");
     if (outside(songAt, kSongSize)) return implausible(where("song", songAt));
+    // A cut header or song leaves only the length to go by; tables past the end go unchecked.
+    if (pastEnd(source, start, 0, kHeaderSize) ||
+        pastEnd(source, start, songAt + std::uint64_t{63} * 8, 284))
+        return measured(source, start, length, {});
     if (expAt != 0 && outside(expAt, kExpSize)) return implausible(where("expansion data", expAt));
 
     std::string title;
@@ -54,7 +58,8 @@ Examination examineMed(const Source& source, std::uint64_t start) {
     if (outside(blocksAt, 4 * std::uint64_t{blocks}))
         return implausible(where("block array", blocksAt), title);
     const Block blockArray(source, start, blocksAt, std::size_t{4} * blocks);
-    for (unsigned i = 0; i < blocks; ++i) {
+    for (unsigned i = 0; i < blocks && !pastEnd(source, start, blocksAt, std::size_t{4} * (i + 1));
+         ++i) {
         const std::uint64_t at = blockArray.u32be(std::size_t{4} * i);
         if (at != 0 && outside(at, 2))
             return implausible(where("block " + std::to_string(i), at), title);
@@ -64,7 +69,8 @@ Examination examineMed(const Source& source, std::uint64_t start) {
         if (outside(samplesAt, 4 * std::uint64_t{samples}))
             return implausible(where("sample array", samplesAt), title);
         const Block sampleArray(source, start, samplesAt, std::size_t{4} * samples);
-        for (unsigned i = 0; i < samples; ++i) {
+        for (unsigned i = 0;
+             i < samples && !pastEnd(source, start, samplesAt, std::size_t{4} * (i + 1)); ++i) {
             const std::uint64_t at = sampleArray.u32be(std::size_t{4} * i);
             if (at != 0 && outside(at, 6))
                 return implausible(where("sample " + std::to_string(i + 1), at), title);

@@ -101,6 +101,7 @@ Examination examineMo3(const Source& source, std::uint64_t start) {
     const std::uint64_t rest = source.size() > start ? source.size() - start : 0;
     std::uint64_t packedAt = 8, packedEnd = rest;
     if (version >= 5) {
+        if (pastEnd(source, start, 0, 12)) return measured(source, start, 12, {}, Bound::AtLeast);
         const std::uint64_t packed = h.u32le(8);
         if (packed == 0 || packed > 2 * music)
             return implausible("packed music size " + std::to_string(packed) + " is not 1-" +
@@ -116,15 +117,18 @@ Examination examineMo3(const Source& source, std::uint64_t start) {
                     " bytes is not unpacked; the length runs to the end of the input",
                 {},
                 {}};
-    const auto unpacked =
+    const Unpacked unpacked =
         unpackMo3(source, start, packedAt, packedEnd, static_cast<std::size_t>(music));
-    if (!unpacked)
+    // Before version 5 the packed data may run into the input's end: the module goes on past it.
+    if (unpacked.status == Unpacked::Status::RanOut && version < 5)
+        return measured(source, start, rest + 1, {}, Bound::AtLeast);
+    if (unpacked.status != Unpacked::Status::Done)
         return implausible("packed music data does not unpack to " + std::to_string(music) +
                            " bytes");
-    SampleBytes samples = sampleBytes(unpacked->bytes, version);
+    SampleBytes samples = sampleBytes(unpacked.bytes, version);
     if (!samples.problem.empty()) return implausible(std::move(samples.problem));
     // From version 5 the samples follow the stated packed size, before it where unpacking ends.
-    const std::uint64_t musicEnd = version >= 5 ? packedEnd : unpacked->packedEnd;
+    const std::uint64_t musicEnd = version >= 5 ? packedEnd : unpacked.packedEnd;
     return measured(source, start, musicEnd + samples.total, std::move(samples.title));
 }
 

@@ -48,11 +48,11 @@ class Packed {
 
 }  // namespace
 
-std::optional<Unpacked> unpackMo3(const Source& source, std::uint64_t start, std::uint64_t at,
-                                  std::uint64_t limit, std::size_t size) {
-    if (size == 0) return std::nullopt;
-    Packed in(source, start, at, limit);
+Unpacked unpackMo3(const Source& source, std::uint64_t start, std::uint64_t at, std::uint64_t limit,
+                   std::size_t size) {
     Unpacked out;
+    if (size == 0) return out;
+    Packed in(source, start, at, limit);
     out.bytes.reserve(size);
     out.bytes.push_back(static_cast<std::uint8_t>(in.byte()));
     std::int64_t previous = 0;  // the last back-reference's distance (negative)
@@ -75,14 +75,18 @@ std::optional<Unpacked> unpackMo3(const Source& source, std::uint64_t start, std
         if (length == 0) length = static_cast<std::int64_t>(in.gamma(1)) + 2;
         length += extra;
         const auto have = static_cast<std::int64_t>(out.bytes.size());
-        if (in.exhausted() || length <= 0 || length > static_cast<std::int64_t>(size) - have ||
-            distance >= 0 || have + distance < 0)
-            return std::nullopt;
+        if (in.exhausted()) break;
+        if (length <= 0 || length > static_cast<std::int64_t>(size) - have || distance >= 0 ||
+            have + distance < 0)
+            return out;
         for (std::int64_t i = 0; i < length; ++i)
             out.bytes.push_back(out.bytes[static_cast<std::size_t>(have + distance + i)]);
     }
-    if (in.exhausted() || out.bytes.size() != size) return std::nullopt;
     out.packedEnd = in.offset();
+    if (in.exhausted())
+        out.status = Unpacked::Status::RanOut;
+    else if (out.bytes.size() == size)
+        out.status = Unpacked::Status::Done;
     return out;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "formats/format.hpp"
@@ -12,13 +11,16 @@
 namespace formats {
 
 struct Unpacked {
+    enum class Status { Done, Damaged, RanOut };
+    Status status = Status::Damaged;
     std::vector<std::uint8_t> bytes;
     std::uint64_t packedEnd = 0;  // offset after the last packed byte read
 };
 
 // Unpacks `size` bytes from the packed data at `at` (relative to `start`), reading no further
-// than `limit`. Nothing when the stream is damaged or runs out before `size` bytes.
-std::optional<Unpacked> unpackMo3(const Source& source, std::uint64_t start, std::uint64_t at,
-                                  std::uint64_t limit, std::size_t size);
+// than `limit`: Done, or Damaged (a reference before the start or past `size`), or RanOut (the
+// packed bytes end first).
+Unpacked unpackMo3(const Source& source, std::uint64_t start, std::uint64_t at, std::uint64_t limit,
+                   std::size_t size);
 
 }  // namespace formats

@@ -31,12 +31,19 @@ Examination examineOkt(const Source& source, std::uint64_t start) {
         {{"CMOD", 8}, {"SAMP", 0}, {"SPEE", 2}, {"SLEN", 2}, {"PLEN", 2}, {"PATT", 128}}};
     for (std::size_t i = 0; i < kHeader.size(); ++i) {
         const auto [id, size] = kHeader[i];
-        if (i >= chunks.size() || chunks[i].id != id)
+        if (i >= chunks.size() || chunks[i].id != id) {
+            // The input ends before this chunk's header: the rest of the module lies past it.
+            const std::uint64_t at = i == 0 ? 8 : chunks[i - 1].end();
+            if (i == chunks.size() && pastEnd(source, start, at, 8))
+                return measured(source, start, at + 8, {}, Bound::AtLeast);
             return implausible("no " + std::string(id) + " chunk where expected");
+        }
         if (size != 0 && chunks[i].size != size)
             return implausible(std::string(id) + " size " + std::to_string(chunks[i].size) +
                                " != " + std::to_string(size));
     }
+    if (pastEnd(source, start, 0, chunks[5].end()))
+        return measured(source, start, chunks[5].end(), {}, Bound::AtLeast);
     const Chunk& samp = chunks[1];
     if (samp.size % kSampleSize != 0 || samp.size / kSampleSize > kMaxSamples)
         return implausible("SAMP size " + std::to_string(samp.size) + " is not 1-36 samples");
@@ -71,7 +78,7 @@ Examination examineOkt(const Source& source, std::uint64_t start) {
     // At the input's end with bodies still to come: those are past it, the samples' ones by
     // their sizes, the patterns' at least by their chunk headers. Before foreign bytes instead,
     // fewer bodies is a writer's quirk and the module ends there.
-    if (offsetAdd(start, end) >= source.size())
+    if (pastEnd(source, start, end, 8))
         for (unsigned b = bodies; b < expected; ++b)
             end += 8 + (b < patterns ? 0 : dataSizes[b - patterns]);
     return measured(source, start, end, {});

@@ -60,6 +60,8 @@ std::optional<Kind> innerKind(const Source& source, std::uint64_t at) {
 Examination examineUmx(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     if (!h.matches(0, "\xC1\x83\x2A\x9E")) return implausible("no C1 83 2A 9E");
+    if (pastEnd(source, start, 0, kHeaderSize))
+        return measured(source, start, kHeaderSize, {}, Bound::AtLeast);
     const unsigned version = h.u16le(4);
     const std::uint32_t nameCount = h.u32le(12), exportCount = h.u32le(20),
                         importCount = h.u32le(28);
@@ -120,7 +122,8 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
     }
     end = std::max(end, c.offset());
     // A cut package loses its tables (the export table is usually last): say so without judging.
-    if (offsetAdd(start, end) > source.size()) return measured(source, start, end, {});
+    if (offsetAdd(start, end) > source.size())
+        return measured(source, start, end, {}, Bound::AtLeast);
 
     const auto nameOf = [&](std::int64_t index) -> std::string {
         return index >= 0 && static_cast<std::uint64_t>(index) < names.size() ? names[index]
