@@ -2,12 +2,15 @@
 // the batch command carves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "formats/extra_examiners.hpp"
 #include "formats/memory_source.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -83,6 +86,30 @@ TEST(Umx, PackedIndicesOfEveryWidthReadBack) {
     EXPECT_EQ(e.inner->length, big.size());
     EXPECT_EQ(fixtures::unrealIndex(-1), "\x81");
     EXPECT_EQ(fixtures::unrealIndex(64), std::string("\x40\x01", 2));
+}
+
+TEST(Umx, RealModulesWrappedInAPackageComeOutByteForByte) {
+    // Modules that Debian's game data packages ship, each put in a package as Unreal games do.
+    std::size_t wrapped = 0;
+    for (const auto& [dir, ext, kind] :
+         {std::tuple{"/usr/share/games/gl-117/music", ".s3m", Kind::S3M},
+          std::tuple{"/usr/share/games/heroes/mod", ".xm", Kind::XM},
+          std::tuple{"/usr/share/games/biniax2/music", ".it", Kind::IT}}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            if (entry.path().extension() != ext) continue;
+            const std::string module = testing_support::readFile(entry.path().string());
+            const std::string package = fixtures::umxPackage(module, "Song");
+            const formats::MemorySource source(package);
+            const auto e = formats::examineUmx(source, 0);
+            ASSERT_EQ(e.verdict, Verdict::Exact) << entry.path() << ": " << e.reason;
+            ASSERT_TRUE(e.inner.has_value()) << entry.path();
+            EXPECT_EQ(e.inner->kind, kind) << entry.path();
+            EXPECT_EQ(package.substr(e.inner->offset, e.inner->length), module) << entry.path();
+            ++wrapped;
+        }
+    }
+    if (wrapped == 0) GTEST_SKIP() << "no game data packages with modules installed";
 }
 
 }  // namespace
