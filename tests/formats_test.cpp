@@ -217,6 +217,8 @@ TEST(Formats, HeadersThatMakeNoSenseAreImplausibleWithAReason) {
          "order 0x91 >= 128"},
         {Kind::MOD, [] { return patched(fixtures::modModule(), 1080, "XXXX"); },
          "unknown tag \"XXXX\""},
+        {Kind::MOD, [] { return patched(fixtures::modModule(), 1080, std::string("M\x01K\\", 4)); },
+         "unknown tag \"M\\x01K\\x5C\""},
         {Kind::S3M, [] { return patched(fixtures::s3mModule(), 29, "\x11"); }, "type 0x11 != 0x10"},
         {Kind::S3M, [] { return patched(fixtures::s3mModule(), 34, le16(257)); },
          "instrument count 257 > 256"},

@@ -35,7 +35,8 @@ Examination examineMod(const Source& source, std::uint64_t start) {
     std::string title = cleanTitle(h.text(0, 20));
     const std::string tag = h.text(kTag, 4);
     const unsigned channels = channelsOf(tag);
-    if (channels == 0 || channels > 32) return implausible("unknown tag \"" + tag + "\"", title);
+    if (channels == 0 || channels > 32)
+        return implausible("unknown tag \"" + printable(tag) + "\"", title);
 
     std::uint64_t sampleBytes = 0;
     for (std::size_t i = 0; i < kSamples; ++i) {

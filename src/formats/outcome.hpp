@@ -25,5 +25,7 @@ bool pastEnd(const Source& source, std::uint64_t start, std::uint64_t offset, st
 std::string cleanTitle(std::string_view raw);
 // "0x91"
 std::string hex(std::uint64_t value);
+// Bytes from the input shown in a reason: printable ASCII as is, anything else as \xNN.
+std::string printable(std::string_view bytes);
 
 }  // namespace formats
