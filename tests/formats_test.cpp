@@ -166,6 +166,15 @@ TEST(Formats, HeadersCutOffByTheEndOfTheInputGiveAMinimumLength) {
     }
 }
 
+TEST(Formats, TracksCutOffByTheEndOfTheInputGiveAGuessedLength) {
+    // Events past the end read as zero, which stands for no event of the real size.
+    const std::string ult = fixtures::ultModule();
+    const std::size_t tracksAt = 48 + 1 + 66 + 256 + 2 + 4;
+    const auto e = examine(Kind::ULT, ult.substr(0, tracksAt + 6), 0);
+    EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
+    EXPECT_EQ(e.reason.rfind("ends about ", 0), 0u) << e.reason;
+}
+
 TEST(Formats, TrackerExtensionsAfterTheSamplesBelongToTheModule) {
     // A song message chunk, then extended instrument and song properties.
     const std::string text = "text" + le32(5) + "hello";
