@@ -3,6 +3,7 @@
 // process.
 //
 // Usage: rip_bench [directory] [MiB]   (defaults: /tmp, 1024)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -44,6 +45,24 @@ double seconds(auto&& fn) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Before each timed copy: every output written so far leaves the page cache (written back
+// first), and the source is read into it, so each copy starts from a cached source whatever
+// the memory pressure of the machine, and none pays for the write-back of another.
+void settle(const std::string& source, const std::vector<std::string>& outputs) {
+    ::sync();
+    for (const std::string& path : outputs) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    const int fd = ::open(source.c_str(), O_RDONLY);
+    std::vector<char> block(1 << 20);
+    while (::read(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
 void writeSource(const std::string& path, std::size_t mib) {
     std::vector<char> block(1 << 20);
     std::ofstream out(path, std::ios::binary);
@@ -67,21 +86,21 @@ int main(int argc, char** argv) {
 
     std::string cp = "cp '";
     cp.append(source).append("' '").append(viaCp).append("'");
-    // Best of five rounds; each run starts with no dirty pages left from the one before.
+    // Best of five rounds.
     double bestCp = 1e9, bestRip = 1e9, bestExtract = 1e9;
     for (int round = 0; round < 5; ++round) {
         for (const std::string& p : {viaCp, viaRip, viaExtract}) std::filesystem::remove(p);
-        ::sync();
+        settle(source, {viaCp, viaRip, viaExtract});
         bestCp = std::min(bestCp, seconds([&] {
                               if (std::system(cp.c_str()) != 0) std::exit(1);
                           }));
-        ::sync();
+        settle(source, {viaCp, viaRip, viaExtract});
         QuietHost host;
         os::Channels channels;
         bestRip = std::min(
             bestRip, seconds([&] { rip::customRip(host, channels, viaRip, "0", last, source); }));
         if (host.caption.empty()) return 1;
-        ::sync();
+        settle(source, {viaCp, viaRip, viaExtract});
         // A MOD found at the file's start: the extraction copies the whole file.
         host.answer = viaExtract;
         host.caption.clear();
