@@ -11,6 +11,7 @@
 
 #include "os/channels.hpp"
 #include "rip/custom_rip.hpp"
+#include "rip/read_number.hpp"
 #include "support/faults.hpp"
 #include "support/scripted_host.hpp"
 #include "support/temp_dir.hpp"

@@ -11,6 +11,7 @@
 #include "core/block_copy.hpp"
 #include "core/number_text.hpp"
 #include "core/steps.hpp"
+#include "rip/read_number.hpp"
 
 namespace rip {
 namespace {

@@ -1,12 +1,10 @@
 // The Custom Rip command: copies a byte range of the selected file into a file the user names.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include "core/host.hpp"
 #include "os/channels.hpp"
-#include "rip/read_number.hpp"
 
 namespace rip {
 
