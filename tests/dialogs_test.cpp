@@ -135,4 +135,24 @@ TEST_F(DialogForms, CustomRipLayoutAndFieldsKeepTheirText) {
     EXPECT_EQ(window.main.lbl4.caption(), "(none)") << "Cancel changes nothing";
 }
 
+TEST_F(DialogForms, CustomRipControlBoxClosesTheDialogAsEscDoes) {
+    window.Form_Load();
+    std::ofstream(dir + "/a.bin") << "0123456789";
+    window.main.filBox.setPath(dir);
+    window.main.filBox.setListIndex(0);
+    const tui::Rect dialog = window.customRip.form.rect;
+    std::string shown;
+    // The control box "[≡]" sits on the title row, one cell in from the left edge.
+    backend.typeText("kept.bin")
+        .then([&](const tui::ScreenBuffer& s) { shown = s.text(); })
+        .push(Event::click(dialog.row, dialog.col + 2));
+    window.cmdCustom_Click();  // a click that did nothing would leave the loop without input
+    EXPECT_NE(shown.find("Custom Rip"), std::string::npos);
+    EXPECT_FALSE(window.customRip.form.visible);
+    EXPECT_TRUE(backend.empty());
+    EXPECT_EQ(window.customRip.txtFile.text(), "kept.bin");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/kept.bin")) << "closing extracts nothing";
+    EXPECT_EQ(window.main.lbl4.caption(), "(none)");
+}
+
 }  // namespace

@@ -152,26 +152,31 @@ TEST(FileType, ClosesTheFileUnlessAskedToKeepIt) {
     }
 }
 
-TEST(FileType, FailureLeavesTheChannelClosedAndTheTitleEmpty) {
+TEST(FileType, FailureEmptiesTheTitleAndKeepsAFileThatOpenedOnlyWhenAsked) {
     TempDir dir;
     struct Row {
         std::string path;
+        bool keepOpen;
         const char* message;
+        bool openAfter;
     };
     const Row rows[] = {
-        {dir.file("missing.mod"), "File not found"},
-        {dir.path().string(), "Path/File access error"},
-        // Opens, but reading at offset 0 fails: the channel must not stay open.
-        {"/proc/self/mem", "Device I/O error"},
+        {dir.file("missing.mod"), true, "File not found", false},
+        {dir.path().string(), true, "Path/File access error", false},
+        // Opens, but reading at offset 0 fails: a caller that keeps the file open can still ask
+        // for its size, one that does not finds the channel closed.
+        {"/proc/self/mem", true, "Device I/O error", true},
+        {"/proc/self/mem", false, "Device I/O error", false},
     };
     for (const Row& row : rows) {
         os::Channels channels;
         std::string title = "stale";
-        EXPECT_EQ(
-            testing_support::failureOf([&] { info::GetFileType(channels, row.path, true, title); }),
-            row.message);
+        EXPECT_EQ(testing_support::failureOf(
+                      [&] { info::GetFileType(channels, row.path, row.keepOpen, title); }),
+                  row.message)
+            << row.path;
         EXPECT_TRUE(title.empty());
-        EXPECT_FALSE(channels.isOpen(Channel::Input));
+        EXPECT_EQ(channels.isOpen(Channel::Input), row.openAfter) << row.path;
     }
 }
 

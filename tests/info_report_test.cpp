@@ -154,21 +154,26 @@ TEST(InfoReportFailures, IgnoreGoesOnWithEachLaterStep) {
     }
 }
 
-TEST(InfoReportFailures, RetryAfterAReadFailureOpensTheFileAfresh) {
-    // Opens fine, but reading at offset 0 fails.
+TEST(InfoReportFailures, IgnoredReadFailureStillReportsTheSizeAndAnEmptyType) {
+    // Opens fine (its size reads as 0), but reading at offset 0 fails. Retry identifies the
+    // file afresh and fails the same way; Ignore goes on with the size line.
     const std::string path = "/proc/self/mem";
-    ScriptedHost host;
-    host.answer(Answer::Retry, "Device I/O error")
-        .answer(Answer::Ignore, "Device I/O error")
-        .answer(Answer::Ignore, "Bad file name or number")
-        .answer(Answer::OK);
-    os::Channels channels;
-    std::string title;
+    for (const bool retryFirst : {false, true}) {
+        ScriptedHost host;
+        if (retryFirst) host.answer(Answer::Retry, "Device I/O error");
+        host.answer(Answer::Ignore, "Device I/O error").answer(Answer::OK);
+        os::Channels channels;
+        std::string title = "stale";
 
-    info::showInformation(host, channels, path, title);
+        info::showInformation(host, channels, path, title);
 
-    EXPECT_TRUE(host.scriptDone());
-    EXPECT_FALSE(channels.isOpen(Channel::Input));
+        const std::string errors = retryFirst ? "Error: Device I/O error\n" : "";
+        EXPECT_EQ(shownLog(host),
+                  errors + "Error: Device I/O error\n " + path + " : Size: 0\r\nType: \n");
+        EXPECT_TRUE(host.scriptDone());
+        EXPECT_TRUE(title.empty());
+        EXPECT_FALSE(channels.isOpen(Channel::Input));
+    }
 }
 
 TEST(InfoReportFailures, AbortEndsTheCommand) {

@@ -209,17 +209,56 @@ TEST(ScanPass, EmptyFileReadsNoChunk) {
     EXPECT_EQ(host.labelLog, expected);
 }
 
-TEST(ScanPass, MissingFileIgnoredAtEveryStepEndsWithNothingFound) {
+// Puts the file back when the error prompt comes up, before answering it from the script.
+class RestoringHost : public ScriptedHost {
+  public:
+    std::function<void()> onError;
+    core::Answer messageBox(std::string_view text, std::string_view title,
+                            core::Buttons b) override {
+        if (title == "Error" && onError) std::exchange(onError, nullptr)();
+        return ScriptedHost::messageBox(text, title, b);
+    }
+};
+
+TEST(ScanPass, VanishedFileAsksOnceThenGoesOnAsAnswered) {
     TempDir dir;
-    ScriptedHost host;
-    host.answer(Answer::Ignore, "File not found")
-        .answer(Answer::Ignore, "File not found")
-        .answer(Answer::Ignore, "Bad file name or number");
-    os::Channels ch;
-    EXPECT_FALSE(scanFile(host, dir.file("missing.bin"), ch).extract);
-    EXPECT_TRUE(host.scriptDone());
-    EXPECT_EQ(host.status, "No music files found!");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.bin")));
+    const std::string p = dir.file("vanished.bin");
+    const std::vector<std::string> nothing{"status= 0 possible music file(s) found.",
+                                           "progress=" + std::string(31, '\xDB') + " 100%",
+                                           "status=No music files found!"};
+    {
+        // Ignore: the steps that need the open file are not asked about again.
+        ScriptedHost host;
+        host.answer(Answer::Ignore, "File not found");
+        os::Channels ch;
+        EXPECT_FALSE(scanFile(host, p, ch).extract);
+        EXPECT_TRUE(host.scriptDone());
+        EXPECT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.labelLog, nothing);
+        EXPECT_FALSE(ch.isOpen(os::Channel::Input));
+        EXPECT_FALSE(std::filesystem::exists(p)) << "a scan never creates its input";
+    }
+    {
+        // Retry once the file is back: the scan runs as usual.
+        const std::string file = placed(fixtures::filler(2000, 3), 100, "MTM");
+        RestoringHost host;
+        host.onError = [&] { dir.write("vanished.bin", file); };
+        host.answer(Answer::Retry, "File not found");
+        os::Channels ch;
+        const ScanRun run = scanFile(host, p, ch);
+        EXPECT_TRUE(host.scriptDone());
+        EXPECT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(run.found, referenceScan(file).found);
+        EXPECT_EQ(host.labelLog, referenceScan(file).labels);
+    }
+    std::filesystem::remove(p);
+    {
+        ScriptedHost host;
+        host.answer(Answer::Abort, "File not found");
+        os::Channels ch;
+        EXPECT_THROW(scanFile(host, p, ch), core::AbortProgram);
+        EXPECT_EQ(host.shown.size(), 1u);
+    }
 }
 
 TEST(ScanPass, UnreadableFileShowsPermissionDeniedAndAbortEnds) {

@@ -137,9 +137,9 @@ std::string GetFileType(os::Channels& channels, const std::string& path, bool ke
     try {
         type = identify(channels, titleBuffer);
     } catch (...) {
-        // Left open, the channel would make every retry fail with "File already open".
-        channels.close(Channel::Input);
         titleBuffer.clear();
+        // A caller that keeps the file open still reports its size after a failed read.
+        if (!keepOpen) channels.close(Channel::Input);
         throw;
     }
     if (!keepOpen) channels.close(Channel::Input);

@@ -17,8 +17,8 @@ inline constexpr std::string_view kUnknownType = "?";
 // Identifies the file at `path`, opened for binary access on the input channel. Empties
 // `titleBuffer` first; for a format with a title sets it to that many blanks and leaves the input
 // channel positioned at the title's first byte. keepOpen=false closes the input channel before
-// returning. A failure to open or read propagates as os::Error; the input channel is then closed
-// again, so that a retry starts afresh.
+// returning. A failure to open or read propagates as os::Error; after a failed read the input
+// channel stays open when keepOpen is true (closed otherwise), and the title buffer is empty.
 std::string GetFileType(os::Channels& channels, const std::string& path, bool keepOpen,
                         std::string& titleBuffer);
 

@@ -30,7 +30,11 @@ void showInformation(core::Host& host, os::Channels& channels, const std::string
     std::string type;
     std::string report;
 
-    step([&] { type = GetFileType(channels, path, true, titleBuffer); });
+    step([&] {
+        // A retry after a failed read identifies the file afresh, from its opening.
+        if (channels.isOpen(Channel::Input)) channels.close(Channel::Input);
+        type = GetFileType(channels, path, true, titleBuffer);
+    });
     step([&] {
         report = "Size:" + core::numberText(channels.length(Channel::Input)) + kNewLine +
                  "Type: " + type;

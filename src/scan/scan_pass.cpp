@@ -41,12 +41,16 @@ bool ScanPass(core::Host& host, os::Channels& channels, const std::string& path,
     };
 
     found.clear();
-    // A sequential open fails on a missing file, where a binary open would create it.
-    step([&] { channels.openInput(Channel::Input, path); });
-    step([&] { channels.close(Channel::Input); });
-    step([&] { channels.openBinary(Channel::Input, path); });
+    // A sequential open fails on a missing file, where a binary open would create it. Once an
+    // open is given up on, the steps that need the open file are skipped rather than asked
+    // about again: the pass goes on with nothing to read.
+    bool opened = step([&] { channels.openInput(Channel::Input, path); });
+    if (opened) {
+        step([&] { channels.close(Channel::Input); });
+        opened = step([&] { channels.openBinary(Channel::Input, path); });
+    }
     std::int64_t remaining = 0;
-    step([&] { remaining = channels.length(Channel::Input); });
+    if (opened) step([&] { remaining = channels.length(Channel::Input); });
     const std::int64_t startLength = remaining;
 
     // No input can reach the Scan Setup check boxes while the scan runs, so reading them once

@@ -132,7 +132,10 @@ void Form::run(const std::function<void()>& chosen) {
 }
 
 void Form::close() {
-    if (onClose) onClose();
+    if (cancelButton)
+        cancelButton->click();
+    else if (onClose)
+        onClose();
 }
 
 bool Form::accessKey(char key) {
@@ -210,10 +213,7 @@ bool Form::handleKey(const Event& e) {
             if (defaultButton) defaultButton->click();
             return true;
         case Key::Escape:
-            if (cancelButton)
-                cancelButton->click();
-            else
-                close();
+            close();
             return true;
         case Key::Up:
         case Key::Left:

@@ -79,6 +79,7 @@ class Form {
     void openMenu(int title);
     static void run(const std::function<void()>& chosen);
     bool accessKey(char key);
+    // Esc and the control box alike: the cancel button when there is one, else onClose.
     void close();
 
     std::vector<std::unique_ptr<Control>> controls_;
