@@ -17,6 +17,12 @@ int main() {
     // Past a file-size limit a write then fails with EFBIG ("Disk full") instead of the signal
     // ending the program with the terminal taken over.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Keys come from standard input; anything but a terminal would leave the screen waiting
+    // for keys that never come.
+    if (::isatty(STDIN_FILENO) == 0) {
+        std::fprintf(stderr, "glintharbor: standard input is not a terminal\n");
+        return 1;
+    }
     try {
         const std::string cwd = std::filesystem::current_path().string();
         tui::NcursesBackend backend;

@@ -5,6 +5,9 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -72,6 +75,20 @@ wchar_t asciiFallback(char32_t c) {
         default:
             return c < 0x7F ? static_cast<wchar_t>(c) : L'?';
     }
+}
+
+// After a blocking read gave nothing: true when standard input has ended (hung up, closed, or
+// readable with nothing to read), false when the read was only interrupted.
+bool inputEnded() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0) return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    int pending = 0;
+    return (p.revents & POLLIN) && ::ioctl(STDIN_FILENO, FIONREAD, &pending) == 0 && pending == 0;
+}
+
+bool terminalFits() {
+    return LINES >= ScreenBuffer::kRows && COLS >= ScreenBuffer::kCols;
 }
 
 }  // namespace
@@ -172,7 +189,7 @@ NcursesBackend::~NcursesBackend() {
 
 void NcursesBackend::present(const ScreenBuffer& buffer) {
     impl_->start();
-    if (LINES < ScreenBuffer::kRows || COLS < ScreenBuffer::kCols) {
+    if (!terminalFits()) {
         impl_->drawTooSmall();
         curs_set(0);
         refresh();
@@ -190,10 +207,21 @@ void NcursesBackend::present(const ScreenBuffer& buffer) {
 
 Event NcursesBackend::wait() {
     impl_->start();
+    // While only the size notice shows, no key or click may act unseen.
+    for (;;) {
+        const Event e = readEvent();
+        if (e.type == Event::Type::Resize || terminalFits()) return e;
+    }
+}
+
+Event NcursesBackend::readEvent() {
     for (;;) {
         wint_t ch = 0;
         const int r = wget_wch(stdscr, &ch);
-        if (r == ERR) continue;
+        if (r == ERR) {
+            if (inputEnded()) throw InputEnded();
+            continue;
+        }
         if (r == KEY_CODE_YES) {
             switch (ch) {
                 case KEY_UP:

@@ -26,6 +26,9 @@ class NcursesBackend : public Backend {
     void setInsertCursor(bool insert) override;
 
   private:
+    // The next input event, whatever the terminal's size.
+    Event readEvent();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

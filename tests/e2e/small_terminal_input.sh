@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# While the terminal is smaller than 80x25 only the size notice shows and no key acts: Alt+P
+# (Play and its warning box) and Alt+F X (Exit) typed then do nothing once the screen fits again.
+# Run as an ordinary user.
+BIN=$1 SRC=$2
+source "$SRC/tests/e2e/lib/common.bash"
+source "$SRC/tests/e2e/lib/ordinary_user.bash"
+
+dir="$WORK/music"
+mkdir -p "$dir"
+echo tune >"$dir/SONG.MOD"
+allow_ordinary_user "$dir"
+
+start_shell "$dir"
+keys "clear; $AS_USER $BIN; echo status=\$?" Enter
+wait_for "Progress:"
+expect_ordinary_user
+
+# Each key typed while small is checked on its own: a box opened by one would swallow the next.
+tmux resize-window -t "$SESSION" -x 60 -y 20
+wait_for "needs an 80x25 terminal"
+keys M-p
+sleep 0.3
+tmux resize-window -t "$SESSION" -x 80 -y 25
+wait_for "Progress:"
+expect_not_screen "Cannot play"
+expect_screen "SONG.MOD"
+
+tmux resize-window -t "$SESSION" -x 60 -y 20
+wait_for "needs an 80x25 terminal"
+keys M-f
+keys x
+sleep 0.3
+expect_not_screen "status="
+tmux resize-window -t "$SESSION" -x 80 -y 25
+wait_for "Progress:"
+expect_not_screen "status="
+expect_not_screen "Scan Setup"
+
+# Keys act again at full size.
+keys M-p
+wait_for "Cannot play"
+keys Enter
+keys M-f
+wait_for "Scan Setup"
+keys x
+wait_for "status=0"
+echo PASS
