@@ -17,30 +17,36 @@ wait_for "Progress:"
 expect_ordinary_user
 
 # Each key typed while small is checked on its own: a box opened by one would swallow the next.
+# Back at full size, Alt+F opening the File menu shows that no box took the keys.
 tmux resize-window -t "$SESSION" -x 60 -y 20
 wait_for "needs an 80x25 terminal"
 keys M-p
-sleep 0.3
+sleep 0.5  # read while small
 tmux resize-window -t "$SESSION" -x 80 -y 25
 wait_for "Progress:"
+keys M-f
+wait_for "Scan Setup"
 expect_not_screen "Cannot play"
-expect_screen "SONG.MOD"
+keys Escape
+wait_gone "Scan Setup"
 
 tmux resize-window -t "$SESSION" -x 60 -y 20
 wait_for "needs an 80x25 terminal"
-keys M-f
-keys x
-sleep 0.3
-expect_not_screen "status="
+keys M-f x
+sleep 0.5
 tmux resize-window -t "$SESSION" -x 80 -y 25
 wait_for "Progress:"
+keys M-f
+wait_for "Scan Setup"
 expect_not_screen "status="
-expect_not_screen "Scan Setup"
+keys Escape
+wait_gone "Scan Setup"
 
 # Keys act again at full size.
 keys M-p
 wait_for "Cannot play"
 keys Enter
+wait_gone "Cannot play"
 keys M-f
 wait_for "Scan Setup"
 keys x
