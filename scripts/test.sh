@@ -15,6 +15,7 @@ jobs=$(nproc)
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build"
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+"$top/scripts/skip-reasons.sh" "$top/build"
 
 # A sanitizer build of one test program with clang (quicker to build than g++, and a second
 # compiler's warnings): configure, build only that target, run its tests.
@@ -25,6 +26,7 @@ sanitized() {
     -DCMAKE_CXX_FLAGS=-O1 -DGLINT_SANITIZE="$sanitizers" -DGLINT_WERROR=ON >/dev/null
   cmake --build "$top/$dir" --target "$target"
   "$@" ctest --test-dir "$top/$dir" --output-on-failure -j "$jobs"
+  "$top/scripts/skip-reasons.sh" "$top/$dir"
 }
 sanitized build-asan address,undefined glint_tests
 # ThreadSanitizer needs room in the address space that full randomisation may not leave; turn it

@@ -13,10 +13,12 @@
 #include "os/channels.hpp"
 #include "support/scripted_host.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 using namespace std::string_literals;
 using core::Answer;
 using os::Channel;
+using testing_support::runUnprivileged;
 using testing_support::ScriptedHost;
 using testing_support::TempDir;
 
@@ -185,31 +187,6 @@ TEST(InfoReportFailures, AbortEndsTheCommand) {
     EXPECT_THROW(info::showInformation(host, channels, dir.file("missing"), title),
                  core::AbortProgram);
     EXPECT_EQ(host.shown.size(), 1u);
-}
-
-// Runs `fn` in a child process as user "nobody" when the tests run as root, since root may read
-// any file; returns what `fn` returned.
-std::string runUnprivileged(const std::function<std::string()>& fn) {
-    if (::geteuid() != 0) return fn();
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        const std::string out = fn();
-        const bool written =
-            ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "child failed";
 }
 
 TEST(InfoReportFailures, UnreadableFileShowsPermissionDenied) {

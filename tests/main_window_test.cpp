@@ -233,19 +233,6 @@ TEST_F(MainWindowSnapshot, StartUpScreenMatchesTheGoldenFile) {
 
 namespace {
 
-TEST_F(MainWindowTest, DirectoryThatVanishedAfterListingIsAnUnhandledFailure) {
-    auto& w = window();
-    std::filesystem::remove_all(root_ + "/sub");
-    w.main.form.setFocus(&w.main.dirBox);
-    send(Event::of(Key::Down));
-    EXPECT_THROW(send(Event::of(Key::Enter)), os::Error);
-    EXPECT_EQ(w.main.dirBox.path(), root_) << "the browser stays where it was";
-}
-
-}  // namespace
-
-namespace {
-
 TEST_F(MainWindowTest, MouseChoosesMenuItemsAndTogglesCheckBoxes) {
     auto& w = window();
     using tui::MouseAction;

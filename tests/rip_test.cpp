@@ -15,6 +15,7 @@
 #include "support/faults.hpp"
 #include "support/scripted_host.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 namespace {
 
@@ -237,16 +238,22 @@ TEST(CmdExtract, AFullDiskIsAskedOnceAndTheStatusSaysSo) {
 }
 
 TEST(CmdExtract, ReadOnlyOutputAsksAndIsKept) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     TempDir dir;
     const std::string sourcePath = dir.write("SOURCE.BIN", patternBytes(100));
     const std::string outPath = dir.write("ro.bin", "keep");
+    ::chmod(dir.path().c_str(), 0755);
     ::chmod(outPath.c_str(), 0444);
-    ScriptedHost host;
-    host.answer(Answer::Ignore, "Permission denied").answer(Answer::Ignore);
-    os::Channels channels;
-    rip::customRip(host, channels, outPath, "0", "9", sourcePath);
-    EXPECT_TRUE(host.scriptDone());
+    // Permission bits stop only an ordinary user; the child reports what it was asked.
+    const std::string asked = testing_support::runUnprivileged([&] {
+        ScriptedHost host;
+        host.answer(Answer::Ignore).answer(Answer::Ignore).answer(Answer::Ignore);
+        os::Channels channels;
+        rip::customRip(host, channels, outPath, "0", "9", sourcePath);
+        std::string log;
+        for (const auto& p : host.shown) log += p.text + "\n";
+        return log;
+    });
+    EXPECT_EQ(asked.substr(0, asked.find('\n')), "Permission denied") << asked;
     EXPECT_EQ(readFile(outPath), "keep");
 }
 

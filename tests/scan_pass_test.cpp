@@ -14,6 +14,7 @@
 #include "support/scan_reference.hpp"
 #include "support/scripted_host.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 using core::Answer;
 using scan::FoundModule;
@@ -262,15 +263,27 @@ TEST(ScanPass, VanishedFileAsksOnceThenGoesOnAsAnswered) {
 }
 
 TEST(ScanPass, UnreadableFileShowsPermissionDeniedAndAbortEnds) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     TempDir dir;
     const std::string p = dir.write("locked.bin", "M.K.");
+    ::chmod(dir.path().c_str(), 0755);
     ::chmod(p.c_str(), 0);
-    ScriptedHost host;
-    host.answer(Answer::Abort, "Permission denied");
-    os::Channels ch;
-    std::vector<FoundModule> found;
-    EXPECT_THROW(scan::ScanPass(host, ch, p, found), core::AbortProgram);
+    // Permission bits stop only an ordinary user; the child reports what it was asked.
+    const std::string outcome = testing_support::runUnprivileged([&] {
+        ScriptedHost host;
+        host.answer(Answer::Abort);
+        os::Channels ch;
+        std::vector<FoundModule> found;
+        std::string ended = "not aborted";
+        try {
+            scan::ScanPass(host, ch, p, found);
+        } catch (const core::AbortProgram&) {
+            ended = "aborted";
+        }
+        std::string log;
+        for (const auto& shown : host.shown) log += shown.text + "\n";
+        return log + ended;
+    });
+    EXPECT_EQ(outcome, "Permission denied\naborted");
 }
 
 // Makes channel 1's reads fail ("Device I/O error") from a chosen chunk on, by putting

@@ -29,6 +29,11 @@ void MainWindow::wireEvents() {
     main.drvBox.onChange = [this] { drvBox_Change(); };
     main.dirBox.onChange = [this] { dirBox_Change(); };
     main.dirBox.onKeyPress = [this](int& key) { dirBox_KeyPress(key); };
+    // A double click opens a directory as Enter does, under the error prompt.
+    main.dirBox.guard = [this](const std::function<void()>& change) {
+        core::Steps step(host_);
+        step(change);
+    };
     main.filBox.onDblClick = [this] { filBox_DblClick(); };
     main.txtFile.onChange = [this] { txtFile_Change(); };
     main.cmdScan.onClick = [this] { cmdScan_Click(); };
@@ -55,6 +60,12 @@ void MainWindow::run() {
 
 void MainWindow::Form_Load() {
     screen_.displaySettings[16] = 1;
+    {
+        // A starting directory that cannot be listed is asked about like any directory change;
+        // ignored, it shows without its contents.
+        core::Steps step(host_);
+        step([&] { main.dirBox.setPath(workingDirectory_); });
+    }
     dirBox_Change();
     if (!os::isOrdinaryFile(os::joinPath(workingDirectory_, kConfigName))) return;
     LoadPlayerTable();
@@ -82,7 +93,11 @@ void MainWindow::dirBox_Change() {
 
 void MainWindow::dirBox_KeyPress(int& keyAscii) {
     if (keyAscii != 13) return;
-    main.dirBox.setPath(main.dirBox.list(main.dirBox.listIndex()));
+    // Under the error prompt, as the drive change: a directory that cannot be read or has
+    // vanished is asked about, and Ignore stays in the directory shown before.
+    core::Steps step(host_);
+    const std::string target = main.dirBox.list(main.dirBox.listIndex());
+    step([&] { main.dirBox.setPath(target); });
 }
 
 void MainWindow::txtFile_Change() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "os/drives.hpp"
+#include "os/error.hpp"
 #include "os/listing.hpp"
 #include "os/wildcard.hpp"
 
@@ -144,17 +145,16 @@ DirList::DirList(std::string name, Rect rect, int tabIndex, os::ListingCache& li
                  std::vector<std::string> drives, const std::string& workingDirectory)
     : ListBox(std::move(name), rect, tabIndex), listings_(listings), drives_(std::move(drives)) {
     for (const std::string& d : drives_) driveDirectory_[d] = d;
-    setPath(workingDirectory);
+    path_ = normalDirectory(workingDirectory);
+    show(path_, {});
+    driveDirectory_[os::driveOf(path_, drives_)] = path_;
 }
 
-void DirList::setPath(const std::string& requested) {
-    const std::string dir = normalDirectory(requested);
-    const std::vector<std::string> subdirs = listings_.of(dir).subdirectories;  // may throw
-    std::vector<std::string> chain = os::pathChain(dir);
+void DirList::show(const std::string& dir, const std::vector<std::string>& subdirs) {
     std::vector<std::string> display;
     entries_.clear();
     int depth = 0;
-    for (const std::string& d : chain) {
+    for (const std::string& d : os::pathChain(dir)) {
         entries_.push_back(d);
         display.push_back(std::string(static_cast<std::size_t>(depth), ' ') + lastComponent(d));
         ++depth;
@@ -165,6 +165,11 @@ void DirList::setPath(const std::string& requested) {
         display.push_back(std::string(static_cast<std::size_t>(depth), ' ') + s);
     }
     setItems(std::move(display), current);
+}
+
+void DirList::setPath(const std::string& requested) {
+    const std::string dir = normalDirectory(requested);
+    show(dir, listings_.of(dir).subdirectories);  // may throw, before anything changes
     const bool changed = dir != path_;
     path_ = dir;
     driveDirectory_[os::driveOf(dir, drives_)] = dir;
@@ -186,7 +191,12 @@ bool DirList::key(const Event& e) {
 }
 
 void DirList::activated() {
-    setPath(list(listIndex()));
+    const std::string target = list(listIndex());
+    const auto change = [this, &target] { setPath(target); };
+    if (guard)
+        guard(change);
+    else
+        change();
 }
 
 // ---- FileList ----
@@ -206,9 +216,15 @@ void FileList::setPattern(const std::string& pattern) {
 }
 
 void FileList::refill() {
-    setItems(path_.empty() ? std::vector<std::string>{}
-                           : os::matching(listings_.of(path_).files, os::PatternList(pattern_)),
-             -1);
+    std::vector<std::string> names;
+    try {
+        if (!path_.empty())
+            names = os::matching(listings_.of(path_).files, os::PatternList(pattern_));
+    } catch (const os::Error&) {
+        // The directory list has already answered for a directory that cannot be read (or
+        // vanished since): its file list is simply empty.
+    }
+    setItems(std::move(names), -1);
 }
 
 std::string FileList::fileName() const {

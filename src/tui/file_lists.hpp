@@ -1,6 +1,7 @@
 // The file browser's three lists: drives, the directory tree, and the files of a directory.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,12 +45,18 @@ class DriveList : public Control {
 // The chain of directories from the root down to `path`, then its subdirectories.
 class DirList : public ListBox {
   public:
-    // `listings` is shared with the file list of the same browser and outlives both.
+    // `listings` is shared with the file list of the same browser and outlives both. Starts on
+    // `workingDirectory` with only the chain down to it; setPath lists it.
     DirList(std::string name, Rect rect, int tabIndex, os::ListingCache& listings,
             std::vector<std::string> drives, const std::string& workingDirectory);
 
+    // Runs the directory change that a double click makes, so that the program can answer its
+    // failure; without it the change runs directly.
+    std::function<void(const std::function<void()>&)> guard;
+
     [[nodiscard]] const std::string& path() const { return path_; }
-    // Lists `path` (throws os::Error when it cannot be listed); raises Change when it differs.
+    // Lists `path` (throws os::Error when it cannot be listed, changing nothing); raises Change
+    // when it differs.
     void setPath(const std::string& path);
     // Moves to the directory the drive was last left in (its mount point at first).
     void changeToDrive(const std::string& drive);
@@ -64,6 +71,9 @@ class DirList : public ListBox {
     void activated() override;
 
   private:
+    // Shows the chain from the root down to `dir`, then `subdirs`, one step further in.
+    void show(const std::string& dir, const std::vector<std::string>& subdirs);
+
     os::ListingCache& listings_;
     std::string path_;
     std::vector<std::string> entries_;
@@ -71,7 +81,7 @@ class DirList : public ListBox {
     std::map<std::string, std::string> driveDirectory_;
 };
 
-// The ordinary files of `path` that match `pattern`.
+// The ordinary files of `path` that match `pattern`; none when `path` cannot be read.
 class FileList : public ListBox {
   public:
     FileList(std::string name, Rect rect, int tabIndex, os::ListingCache& listings,
