@@ -1,5 +1,8 @@
 #include "app/main_window.hpp"
 
+#include <fstream>
+#include <iterator>
+
 #include "app/messages.hpp"
 #include "app/play.hpp"
 #include "core/steps.hpp"
@@ -72,11 +75,17 @@ void MainWindow::Form_Load() {
 }
 
 void MainWindow::LoadPlayerTable() {
+    const std::string path = os::joinPath(workingDirectory_, kConfigName);
     try {
-        app::LoadPlayerTable(channels_, os::joinPath(workingDirectory_, kConfigName), players);
+        app::LoadPlayerTable(channels_, path, players);
     } catch (const os::Error& e) {
         channels_.closeAll();
-        throw StartupError(std::string(kConfigName) + ": " + e.what());
+        std::string report = std::string(kConfigName) + ": " + e.what();
+        // The usual cause on Linux: the reading rule wants CR LF and an editor wrote LF.
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (endsLinesWithLfAlone(bytes)) report += " (its lines end in LF alone; rows need CR LF)";
+        throw StartupError(report);
     }
 }
 

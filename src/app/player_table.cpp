@@ -27,4 +27,11 @@ void LoadPlayerTable(os::Channels& channels, const std::string& path, PlayerTabl
     table = std::move(loaded);
 }
 
+bool endsLinesWithLfAlone(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1A'));
+    for (std::size_t i = bytes.find('\n'); i != std::string_view::npos; i = bytes.find('\n', i + 1))
+        if (i == 0 || bytes[i - 1] != '\r') return true;
+    return false;
+}
+
 }  // namespace app

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "os/channels.hpp"
 
@@ -28,5 +29,9 @@ struct PlayerTable {
 // Throws os::Error ("Input past end of file" when the fields do not make whole rows); the table
 // is left unchanged then.
 void LoadPlayerTable(os::Channels& channels, const std::string& path, PlayerTable& table);
+
+// True when the text of a GLINTHB.CFG (up to its end mark 0x1A) ends a line with LF alone, as
+// files written on Linux do: such lines run into each other.
+bool endsLinesWithLfAlone(std::string_view bytes);
 
 }  // namespace app
