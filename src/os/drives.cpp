@@ -12,23 +12,32 @@ namespace {
 
 // File systems that hold no user files.
 constexpr std::string_view kPseudoTypes[] = {
-    "proc",    "sysfs",       "cgroup",     "cgroup2", "devpts",   "mqueue",    "debugfs",
-    "tracefs", "securityfs",  "pstore",     "bpf",     "configfs", "fusectl",   "hugetlbfs",
-    "autofs",  "binfmt_misc", "rpc_pipefs", "nsfs",    "efivarfs", "selinuxfs", "devtmpfs"};
+    "proc", "sysfs", "cgroup", "cgroup2", "devpts", "mqueue", "debugfs", "tracefs", "securityfs",
+    "pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs",
+    "nsfs", "efivarfs", "selinuxfs", "devtmpfs",
+    "ramfs",  // the system's own secrets and scratch (/run/credentials)
+    // Desktop plumbing: the file manager's and the sandbox portals' views of other places,
+    // and container helpers.
+    "fuse.gvfsd-fuse", "fuse.gvfs-fuse-daemon", "fuse.portal", "fuse.xdg-document-portal",
+    "fuse.lxcfs", "fuse.snapfuse"};
 
 bool under(std::string_view path, std::string_view top) {
     return path.size() > top.size() && path.starts_with(top) && path[top.size()] == '/';
 }
 
-// tmpfs is mostly the system's own scratch space (/dev/shm, /run); only the places where a user
-// keeps files count.
-bool userVisibleTmpfs(std::string_view mountPoint) {
-    return mountPoint == "/tmp" || under(mountPoint, "/mnt") || under(mountPoint, "/media") ||
+// The places where a user mounts things to browse them.
+bool userPlace(std::string_view mountPoint) {
+    return under(mountPoint, "/mnt") || under(mountPoint, "/media") ||
            under(mountPoint, "/run/media");
 }
 
 bool isRealFileSystem(std::string_view type, std::string_view mountPoint) {
-    if (type == "tmpfs") return userVisibleTmpfs(mountPoint);
+    // tmpfs is mostly the system's own scratch space (/dev/shm, /run); squashfs mostly snap
+    // packages (/snap/...) and overlay mostly container layers (/var/lib/docker/...). Only
+    // where a user keeps or mounts files do they count.
+    if (type == "tmpfs") return mountPoint == "/tmp" || userPlace(mountPoint);
+    if (type == "squashfs" || type == "overlay") return userPlace(mountPoint);
+    if (under(mountPoint, "/run/credentials") || under(mountPoint, "/run/user")) return false;
     return std::find(std::begin(kPseudoTypes), std::end(kPseudoTypes), type) ==
            std::end(kPseudoTypes);
 }

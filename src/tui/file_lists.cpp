@@ -7,6 +7,7 @@
 #include "os/error.hpp"
 #include "os/listing.hpp"
 #include "os/wildcard.hpp"
+#include "tui/drive_labels.hpp"
 
 namespace tui {
 namespace {
@@ -31,7 +32,14 @@ DriveList::DriveList(std::string name, Rect rect, int tabIndex, std::vector<std:
                      std::string drive)
     : Control(std::move(name), rect, tabIndex),
       drives_(std::move(drives)),
+      labels_(driveLabels(drives_, rect.width - 2)),
       drive_(std::move(drive)) {}
+
+std::string DriveList::labelOf(const std::string& drive) const {
+    const auto it = std::find(drives_.begin(), drives_.end(), drive);
+    if (it == drives_.end()) return driveLabels({drive}, rect.width - 2).front();
+    return labels_[static_cast<std::size_t>(it - drives_.begin())];
+}
 
 int DriveList::indexOf(const std::string& drive) const {
     const auto it = std::find(drives_.begin(), drives_.end(), drive);
@@ -53,7 +61,7 @@ void DriveList::choose(int index) {
 void DriveList::draw(Painter& p, Rect at, bool focused) const {
     const Attr a = focused ? kSelected : kNormal;
     p.fill(Rect{at.row, at.col, 1, at.width - 1}, U' ', a);
-    p.text(at.row, at.col, drive_, a, at.width - 1, Encoding::Utf8);
+    p.text(at.row, at.col, labelOf(drive_), a, at.width - 1, Encoding::Utf8);
     p.put(at.row, at.col + at.width - 1, cp437Glyph(glyph::kArrowDown), kNormal);
     if (focused) p.cursor(at.row, at.col);
 }
@@ -74,7 +82,7 @@ void DriveList::drawOverlay(Painter& p, Rect at) const {
         const int d = top + i;
         const Attr a = d == highlight_ ? kSelected : kNormal;
         p.fill(Rect{box.row + 1 + i, box.col + 1, 1, box.width - 2}, U' ', a);
-        p.text(box.row + 1 + i, box.col + 1, drives_[static_cast<std::size_t>(d)], a, box.width - 2,
+        p.text(box.row + 1 + i, box.col + 1, labels_[static_cast<std::size_t>(d)], a, box.width - 2,
                Encoding::Utf8);
     }
 }

@@ -35,8 +35,11 @@ class DriveList : public Control {
   private:
     void choose(int index);
     [[nodiscard]] int indexOf(const std::string& drive) const;
+    // How `drive` is named in the list's columns.
+    [[nodiscard]] std::string labelOf(const std::string& drive) const;
 
     std::vector<std::string> drives_;
+    std::vector<std::string> labels_;  // one for each of drives_, all different
     std::string drive_;
     bool dropped_ = false;
     int highlight_ = 0;

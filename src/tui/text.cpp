@@ -16,10 +16,30 @@ constexpr char32_t kHigh[129] =
     U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
     U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 
-// Characters a terminal draws wider or narrower than one cell.
+// Characters that take no cell or change the layout of the characters around them: format
+// characters (bidirectional controls such as U+202E, zero-width joiners, the byte-order mark,
+// soft hyphen), line and paragraph separators, variation selectors and combining marks. Drawn
+// as they are, they would knock a row out of line.
+bool invisible(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x00AD, 0x00AD},   {0x0300, 0x036F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+        {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+        {0x1160, 0x11FF},   {0x180B, 0x180F},   {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF},
+        {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0x20D0, 0x20FF},
+        {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
+        {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}};
+    for (const Range& r : kRanges)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
+// Characters a terminal draws in exactly one cell.
 bool singleCell(char32_t c) {
-    if (c >= 0x0300 && c <= 0x036F) return false;  // combining marks
-    if (c >= 0x200B && c <= 0x200F) return false;  // zero-width
+    if (invisible(c)) return false;
     if (c >= 0x1100 && c <= 0x115F) return false;
     if (c >= 0x2E80 && c <= 0xA4CF) return false;
     if (c >= 0xAC00 && c <= 0xD7A3) return false;
@@ -28,7 +48,7 @@ bool singleCell(char32_t c) {
     if (c >= 0xFF00 && c <= 0xFF60) return false;
     if (c >= 0xFFE0 && c <= 0xFFE6) return false;
     if (c >= 0x1F300 && c <= 0x1FAFF) return false;
-    if (c >= 0x20000) return false;
+    if (c >= 0x20000) return false;  // wide ideographs, tags and private use
     return true;
 }
 

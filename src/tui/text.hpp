@@ -15,7 +15,8 @@ char32_t cp437Glyph(std::uint8_t byte);
 
 // Decodes `text` into one glyph per cell. UTF-8: control characters show as their CP437
 // pictures, bytes that are not valid UTF-8 as the CP437 glyph of that byte, and characters that
-// do not take exactly one cell as "?".
+// do not take exactly one cell (wide ones, and invisible format characters, combining marks and
+// the like) as "?".
 std::u32string glyphs(std::string_view text, Encoding encoding);
 
 std::string toUtf8(std::u32string_view text);
