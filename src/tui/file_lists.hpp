@@ -19,7 +19,6 @@ class DriveList : public Control {
 
     [[nodiscard]] const std::string& drive() const { return drive_; }
     void setDrive(const std::string& drive);
-    [[nodiscard]] const std::vector<std::string>& drives() const { return drives_; }
     [[nodiscard]] bool dropped() const { return dropped_; }
 
     [[nodiscard]] bool tabStop() const override { return true; }

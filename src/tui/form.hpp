@@ -37,9 +37,6 @@ class Form {
     T& get(std::string_view name) const {
         return dynamic_cast<T&>(*find(name));
     }
-    [[nodiscard]] const std::vector<std::unique_ptr<Control>>& controls() const {
-        return controls_;
-    }
 
     // Focus.
     [[nodiscard]] Control* focused() const { return focus_; }

@@ -32,10 +32,6 @@ class Screen {
     [[nodiscard]] bool insertMode() const { return insertMode_; }
     void setInsertMode(bool insert) { insertMode_ = insert; }
 
-    [[nodiscard]] Backend& backend() { return backend_; }
-    [[nodiscard]] const ScreenBuffer& buffer() const { return buffer_; }
-    [[nodiscard]] Form* top() const { return stack_.empty() ? nullptr : stack_.back(); }
-
     // Hands the terminal over for `run`, then redraws everything.
     void suspendWhile(const std::function<void()>& run);
 
