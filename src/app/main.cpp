@@ -7,12 +7,18 @@
 #include <exception>
 #include <filesystem>
 
+#include <string>
+#include <vector>
+
 #include "app/main_window.hpp"
+#include "cli/batch.hpp"
 #include "core/steps.hpp"
 #include "os/drives.hpp"
 #include "tui/backend/ncurses_backend.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+    // Any argument selects the batch command, which never touches the terminal's screen.
+    if (argc > 1) return cli::runBatch(std::vector<std::string>(argv + 1, argv + argc));
     std::setlocale(LC_ALL, "");
     // Past a file-size limit a write then fails with EFBIG ("Disk full") instead of the signal
     // ending the program with the terminal taken over.

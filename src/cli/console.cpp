@@ -1,0 +1,112 @@
+#include "cli/console.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+namespace cli {
+
+Console::Console(std::FILE* out, std::FILE* err)
+    : out_(out),
+      err_(err),
+      progressShown_(::isatty(::fileno(err)) == 1),
+      outIsTerminal_(::isatty(::fileno(out)) == 1),
+      started_(std::chrono::steady_clock::now()) {}
+
+Console::~Console() {
+    const std::lock_guard lock(mutex_);
+    clearBar();
+}
+
+void Console::clearBar() {
+    if (!barDrawn_) return;
+    std::fputs("\r\033[K", err_);
+    std::fflush(err_);
+    barDrawn_ = false;
+}
+
+bool Console::record(std::string_view line) {
+    const std::lock_guard lock(mutex_);
+    if (outFailed_) return false;
+    if (outIsTerminal_) clearBar();
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fputc('\n', out_);
+    if (outIsTerminal_) std::fflush(out_);
+    if (std::ferror(out_)) outFailed_ = true;
+    return !outFailed_;
+}
+
+void Console::message(std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    clearBar();
+    if (!outIsTerminal_) std::fflush(out_);  // keeps the order when both go to one file
+    std::fprintf(err_, "glintharbor: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void Console::progress(std::uint64_t done, std::optional<std::uint64_t> total) {
+    if (!progressShown_) return;
+    const std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (barDrawn_ && now - lastDrawn_ < std::chrono::milliseconds(200)) return;
+    lastDrawn_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    std::fprintf(err_, "\r%s\033[K", progressLine(done, total, seconds).c_str());
+    std::fflush(err_);
+    barDrawn_ = true;
+}
+
+bool Console::finish() {
+    const std::lock_guard lock(mutex_);
+    clearBar();
+    if (std::fflush(out_) != 0 || std::ferror(out_)) outFailed_ = true;
+    return !outFailed_;
+}
+
+std::string byteText(std::uint64_t bytes) {
+    static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB"};
+    if (bytes < 1024) return std::to_string(bytes) + " B";
+    double value = static_cast<double>(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, value < 10 ? "%.2f %s" : value < 100 ? "%.1f %s" : "%.0f %s",
+                  value, kUnits[unit]);
+    return buf;
+}
+
+std::string progressLine(std::uint64_t done, std::optional<std::uint64_t> total,
+                         double seconds) {
+    constexpr int kWidth = 24;
+    std::string line = "[";
+    const bool known = total && *total > 0;
+    const double fraction =
+        known ? std::min(1.0, static_cast<double>(done) / static_cast<double>(*total)) : 0.0;
+    const int filled = known ? static_cast<int>(fraction * kWidth) : 0;
+    for (int i = 0; i < kWidth; ++i) line += i < filled ? '#' : known ? '-' : '?';
+    line += "] ";
+    char buf[64];
+    if (known) {
+        std::snprintf(buf, sizeof buf, "%3d%% ", static_cast<int>(fraction * 100));
+        line += buf;
+    }
+    line += byteText(done);
+    if (total) line += " of " + byteText(*total);
+    const double rate = seconds > 0.05 ? static_cast<double>(done) / seconds : 0.0;
+    if (rate > 0) {
+        line += "  " + byteText(static_cast<std::uint64_t>(rate)) + "/s";
+        if (total && *total >= done) {
+            const auto left = static_cast<long long>(
+                std::ceil(static_cast<double>(*total - done) / rate));
+            std::snprintf(buf, sizeof buf, "  %lld:%02lld left", left / 60, left % 60);
+            line += buf;
+        }
+    }
+    if (line.size() > 79) line.resize(79);
+    return line;
+}
+
+}  // namespace cli

@@ -1,0 +1,200 @@
+#include "cli/file_scan.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <queue>
+
+#include "scan/literal_matcher.hpp"
+
+namespace cli {
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t{256} << 10;
+constexpr std::size_t kHashPiece = std::size_t{256} << 10;
+
+struct AlignedFree {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using AlignedBuffer = std::unique_ptr<std::uint8_t[], AlignedFree>;
+
+AlignedBuffer alignedBuffer(std::size_t size) {
+    const std::size_t rounded = (size + 63) / 64 * 64;
+    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(64, rounded));
+    if (p == nullptr) throw std::bad_alloc();
+    return AlignedBuffer(p);
+}
+
+struct Candidate {
+    std::uint64_t start;
+    std::size_t literal;
+    std::size_t formatOrder;
+};
+
+struct LaterStart {
+    bool operator()(const Candidate& a, const Candidate& b) const {
+        if (a.start != b.start) return a.start > b.start;
+        return a.formatOrder > b.formatOrder;
+    }
+};
+
+}  // namespace
+
+// The state of one file's scan: the pending candidates and the end of the last module accepted.
+class Scanner::Pass {
+  public:
+    Pass(const Scanner& scanner, const InputFile& file)
+        : scanner_(scanner), file_(file), source_(file) {}
+
+    void run(std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) {
+        if (scanner_.literals_.empty()) return;
+        const std::size_t overlap = scanner_.matcher_->longest() - 1;
+        const std::size_t lead = (overlap + 63) / 64 * 64;
+        AlignedBuffer buffer =
+            alignedBuffer(lead + kBlockSize + scan::LiteralMatcher::kPadding);
+        std::uint64_t offset = 0;  // of the next byte to read
+        std::size_t carried = 0;   // bytes kept from the previous block in front of the new ones
+        while (offset < file_.size()) {
+            if (stop.load(std::memory_order_relaxed)) {
+                result_.interrupted = true;
+                return;
+            }
+            const std::size_t n = file_.readAt(offset, {buffer.get() + lead, kBlockSize});
+            if (n == 0) break;  // the file shrank while it was read
+            std::uint8_t* data = buffer.get() + lead - carried;
+            const std::size_t length = carried + n;
+            const std::uint64_t dataStart = offset - carried;
+            std::memset(data + length, 0, scan::LiteralMatcher::kPadding);
+            source_.setWindow(dataStart, {data, length});
+            scanner_.matcher_->forEach(
+                reinterpret_cast<const char*>(data), length,
+                [&](std::size_t pos, std::size_t literal) {
+                    // A hit wholly inside the carried bytes was seen in the previous block.
+                    if (pos + scanner_.literals_[literal].bytes.size() <= carried) return;
+                    addCandidate(dataStart + pos, literal);
+                });
+            offset += n;
+            bytesDone.fetch_add(n, std::memory_order_relaxed);
+            // Later hits begin at offset - overlap or after, so their modules cannot start
+            // before this mark: every candidate before it can be decided now.
+            const std::uint64_t nextHit = offset - std::min<std::uint64_t>(offset, overlap);
+            const std::uint64_t mark =
+                nextHit - std::min<std::uint64_t>(nextHit, scanner_.maxHeaderOffset_);
+            decideBefore(mark);
+            carried = std::min(overlap, length);
+            std::memmove(buffer.get() + lead - carried, data + length - carried, carried);
+        }
+        source_.setWindow(0, {});
+        decideBefore(std::numeric_limits<std::uint64_t>::max());
+    }
+
+    FileScan take() { return std::move(result_); }
+
+  private:
+    void addCandidate(std::uint64_t hitAt, std::size_t literal) {
+        const Literal& lit = scanner_.literals_[literal];
+        if (lit.headerOffset > 0 && hitAt < static_cast<std::uint64_t>(lit.headerOffset)) return;
+        const std::uint64_t start = hitAt - static_cast<std::uint64_t>(lit.headerOffset);
+        if (start >= file_.size()) return;
+        pending_.push({start, literal, static_cast<std::size_t>(lit.format->kind)});
+    }
+
+    void decideBefore(std::uint64_t mark) {
+        while (!pending_.empty() && pending_.top().start < mark) {
+            Candidate c = pending_.top();
+            pending_.pop();
+            // Several signatures of one kind at one start ("if" and "if  "): the longest names it.
+            while (!pending_.empty() && pending_.top().start == c.start &&
+                   pending_.top().formatOrder == c.formatOrder) {
+                if (scanner_.literals_[pending_.top().literal].bytes.size() >
+                    scanner_.literals_[c.literal].bytes.size())
+                    c.literal = pending_.top().literal;
+                pending_.pop();
+            }
+            decide(c);
+        }
+    }
+
+    void decide(const Candidate& c) {
+        FileTally& tally = result_.tally;
+        if (c.start < acceptedEnd_) {
+            ++tally.insideModules;
+            return;
+        }
+        const Literal& lit = scanner_.literals_[c.literal];
+        Found f;
+        f.start = c.start;
+        f.format = lit.format;
+        f.signature = lit.bytes;
+        f.examination = lit.format->examine(source_, c.start);
+        f.saved = std::min(f.examination.length, file_.size() - c.start);
+        if (f.examination.verdict != formats::Verdict::Implausible) {
+            acceptedEnd_ = std::max(acceptedEnd_, c.start + f.saved);
+        } else if (!scanner_.settings_.all) {
+            ++tally.implausibleDropped;
+            return;
+        }
+        if (f.saved < scanner_.settings_.minSize || f.saved > scanner_.settings_.maxSize) {
+            ++tally.outsideSizeRange;
+            return;
+        }
+        f.sha256 = hash(f.start, f.saved);
+        result_.found.push_back(std::move(f));
+    }
+
+    Digest hash(std::uint64_t start, std::uint64_t length) {
+        if (!hashBuffer_) hashBuffer_ = alignedBuffer(kHashPiece);
+        Sha256 sha;
+        for (std::uint64_t done = 0; done < length;) {
+            const auto piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kHashPiece, length - done));
+            const std::size_t n = file_.readAt(start + done, {hashBuffer_.get(), piece});
+            if (n == 0) break;
+            sha.update({hashBuffer_.get(), n});
+            done += n;
+        }
+        return sha.finish();
+    }
+
+    const Scanner& scanner_;
+    const InputFile& file_;
+    FileSource source_;
+    std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
+    std::uint64_t acceptedEnd_ = 0;
+    AlignedBuffer hashBuffer_;
+    FileScan result_;
+};
+
+Scanner::Scanner(ScanSettings settings) : settings_(std::move(settings)) {
+    std::vector<std::string> bytes;
+    for (const formats::Format& format : formats::allFormats()) {
+        if (std::find(settings_.kinds.begin(), settings_.kinds.end(), format.kind) ==
+            settings_.kinds.end())
+            continue;
+        for (const formats::Signature& sig : format.signatures) {
+            literals_.push_back({&format, sig.bytes, sig.headerOffset});
+            bytes.emplace_back(sig.bytes);
+            if (sig.headerOffset > 0)
+                maxHeaderOffset_ =
+                    std::max(maxHeaderOffset_, static_cast<std::uint64_t>(sig.headerOffset));
+        }
+    }
+    matcher_ = std::make_unique<scan::LiteralMatcher>(std::move(bytes));
+}
+
+Scanner::~Scanner() = default;
+
+FileScan Scanner::scan(const InputFile& file, std::atomic<std::uint64_t>& bytesDone,
+                       const std::atomic<bool>& stop) const {
+    Pass pass(*this, file);
+    try {
+        pass.run(bytesDone, stop);
+    } catch (const FileError& e) {
+        FileScan partial = pass.take();
+        partial.error = e.what();
+        return partial;
+    }
+    return pass.take();
+}
+
+}  // namespace cli

@@ -1,0 +1,56 @@
+#include "cli/input_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace cli {
+
+FileError::FileError(const std::string& path, int err)
+    : std::runtime_error(path + ": " + std::strerror(err)) {}
+
+InputFile::InputFile(std::string path) : path_(std::move(path)) {
+    fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd_.valid()) throw FileError(path_, errno);
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) throw FileError(path_, errno);
+    // Opened non-blocking so that a FIFO named by mistake cannot hang the run.
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error(path_ + ": not a regular file");
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    identity_ = {st.st_dev, st.st_ino};
+    ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(path_, errno);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (out.empty()) return;
+    if (offset >= windowStart_ && offset - windowStart_ <= window_.size() &&
+        out.size() <= window_.size() - (offset - windowStart_)) {
+        std::memcpy(out.data(), window_.data() + (offset - windowStart_), out.size());
+        return;
+    }
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    if (offset >= file_.size()) return;
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(out.size(), file_.size() - offset));
+    file_.readAt(offset, out.first(wanted));
+}
+
+}  // namespace cli

@@ -1,0 +1,78 @@
+// One input of the batch command: a regular file opened read-only, read with pread, and the
+// formats library's random access over it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "cli/unique_fd.hpp"
+#include "formats/format.hpp"
+
+namespace cli {
+
+// A failed system call on a named file; what() is "PATH: reason".
+class FileError : public std::runtime_error {
+  public:
+    FileError(const std::string& path, int err);
+};
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& id) const {
+        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 31U +
+                                          static_cast<std::uint64_t>(id.device));
+    }
+};
+
+class InputFile {
+  public:
+    // Throws FileError when the file cannot be opened or is not a regular file.
+    explicit InputFile(std::string path);
+
+    [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] std::uint64_t size() const { return size_; }
+    [[nodiscard]] FileIdentity identity() const { return identity_; }
+    [[nodiscard]] int descriptor() const { return fd_.get(); }
+
+    // Reads up to out.size() bytes at `offset`; returns how many were read (short at the end).
+    // Throws FileError on a read failure.
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+  private:
+    std::string path_;
+    UniqueFd fd_;
+    std::uint64_t size_ = 0;
+    FileIdentity identity_;
+};
+
+// Random access for the format examiners. Reads that fall inside the block the scan holds are
+// served from it, others from the file; bytes past the end read as zero.
+class FileSource final : public formats::Source {
+  public:
+    explicit FileSource(const InputFile& file) : file_(file) {}
+
+    // The bytes of [offset, offset + bytes.size()) as the scan currently holds them.
+    void setWindow(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+        windowStart_ = offset;
+        window_ = bytes;
+    }
+
+    [[nodiscard]] std::uint64_t size() const override { return file_.size(); }
+    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+
+  private:
+    const InputFile& file_;
+    std::uint64_t windowStart_ = 0;
+    std::span<const std::uint8_t> window_;
+};
+
+}  // namespace cli

@@ -1,0 +1,47 @@
+// The batch command's command line.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/format.hpp"
+
+namespace cli {
+
+enum class Command { List, Rip, Help, Version };
+
+struct Options {
+    Command command = Command::List;
+    std::vector<std::string> paths;  // "-" reads a list of paths from standard input
+    std::string outputDir = ".";
+    std::string nameTemplate = "{input}_{offset}.{ext}";
+    std::vector<formats::Kind> kinds;  // every kind unless --kinds narrows it
+    bool all = false;
+    bool json = false;
+    bool force = false;
+    std::uint64_t minSize = 0;
+    std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max();
+    unsigned jobs = 1;
+};
+
+// A command line that cannot be run; what() says why.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError. `args` excludes the program name.
+Options parseOptions(std::span<const std::string> args);
+
+// "12345", "64K", "1.5M" is not accepted; K, M and G are powers of 1024.
+std::optional<std::uint64_t> parseByteSize(std::string_view text);
+
+std::string_view helpText();
+
+}  // namespace cli

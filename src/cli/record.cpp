@@ -1,0 +1,143 @@
+#include "cli/record.hpp"
+
+#include <cstdio>
+
+#include "cli/cp437.hpp"
+#include "cli/json.hpp"
+
+namespace cli {
+namespace {
+
+constexpr std::size_t kTitleColumns = 22;
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A title for a terminal: one column per byte, control bytes as '.'.
+std::string titleColumn(std::string_view title) {
+    std::string out;
+    std::size_t columns = 0;
+    for (const char b : title) {
+        if (columns == kTitleColumns) break;
+        const auto v = static_cast<std::uint8_t>(b);
+        appendUtf8(out, v < 0x20 || v == 0x7F ? U'.' : cp437Char(v));
+        ++columns;
+    }
+    out.append(kTitleColumns - columns, ' ');
+    return out;
+}
+
+// A name for a terminal: control characters as '?', so that no name can move the cursor.
+std::string shownName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+std::string hexOffset(std::uint64_t offset) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(offset));
+    return buf;
+}
+
+void appendKey(std::string& out, std::string_view key) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+void appendPath(std::string& out, std::string_view key, std::string_view path) {
+    appendKey(out, key);
+    json::appendString(out, path);
+    if (!json::validUtf8(path)) {
+        appendKey(out, std::string(key) + "_hex");
+        out += '"' + json::hex(path) + '"';
+    }
+}
+
+}  // namespace
+
+std::string jsonLine(const Record& r) {
+    const Found& f = r.found;
+    std::string out = "{";
+    appendPath(out, "input", r.input);
+    appendKey(out, "offset");
+    out += std::to_string(f.start);
+    appendKey(out, "kind");
+    json::appendString(out, f.format->name);
+    appendKey(out, "signature");
+    json::appendCp437String(out, f.signature);
+    appendKey(out, "title");
+    json::appendCp437String(out, f.examination.title);
+    appendKey(out, "length");
+    out += std::to_string(f.saved);
+    appendKey(out, "verdict");
+    json::appendString(out, formats::verdictName(f.examination.verdict));
+    appendKey(out, "reason");
+    json::appendString(out, f.examination.reason);
+    appendKey(out, "duplicate_of");
+    if (r.duplicateOf) {
+        out += "{\"offset\":" + std::to_string(r.duplicateOf->offset);
+        appendPath(out, "input", r.duplicateOf->input);
+        out += '}';
+    } else {
+        out += "null";
+    }
+    appendKey(out, "output");
+    if (r.output) {
+        json::appendString(out, *r.output);
+    } else {
+        out += "null";
+    }
+    appendKey(out, "sha256");
+    out += '"' + hexDigest(f.sha256) + '"';
+    out += '}';
+    return out;
+}
+
+std::string tableHeader() {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%-8s %-4s %10s %-11s %-*s %s", "OFFSET", "KIND", "LENGTH",
+                  "VERDICT", static_cast<int>(kTitleColumns), "TITLE", "INPUT");
+    return buf;
+}
+
+std::string tableRow(const Record& r) {
+    const Found& f = r.found;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%-8s %-4.*s %10llu %-11.*s ", hexOffset(f.start).c_str(),
+                  static_cast<int>(f.format->name.size()), f.format->name.data(),
+                  static_cast<unsigned long long>(f.saved),
+                  static_cast<int>(formats::verdictName(f.examination.verdict).size()),
+                  formats::verdictName(f.examination.verdict).data());
+    std::string row = buf;
+    row += titleColumn(f.examination.title);
+    row += ' ';
+    row += shownName(r.input);
+    if (r.output) row += " -> " + shownName(*r.output);
+    if (r.saving && !r.output && !r.duplicateOf) row += " (not saved)";
+    if (r.duplicateOf)
+        row += " (same as " + shownName(r.duplicateOf->input) + " at " +
+               hexOffset(r.duplicateOf->offset) + ")";
+    if (!f.examination.reason.empty()) row += " [" + shownName(f.examination.reason) + "]";
+    return row;
+}
+
+}  // namespace cli

@@ -1,0 +1,30 @@
+// How one module found is shown: a JSON Lines object or a row of the table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cli/file_scan.hpp"
+
+namespace cli {
+
+struct FirstCopy {
+    std::string input;
+    std::uint64_t offset = 0;
+};
+
+struct Record {
+    const std::string& input;
+    const Found& found;
+    const std::optional<FirstCopy>& duplicateOf;
+    const std::optional<std::string>& output;
+    bool saving = false;  // a rip: a module without output failed to save
+};
+
+std::string jsonLine(const Record& record);
+
+std::string tableHeader();
+std::string tableRow(const Record& record);
+
+}  // namespace cli
