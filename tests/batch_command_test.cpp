@@ -1,0 +1,441 @@
+// The batch command as a user runs it: the real binary on directories of files with modules
+// planted in junk, its standard output parsed (JSON Lines by a JSON parser), the files it wrote
+// compared byte for byte, and its exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "support/module_fixtures.hpp"
+#include "support/run_command.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::CommandResult;
+using testing_support::readFile;
+using testing_support::TempDir;
+
+CommandResult glint(std::vector<std::string> args, const std::string& cwd,
+                    const std::string& input = {}, bool asNobody = false) {
+    args.insert(args.begin(), GLINT_BINARY);
+    return testing_support::runCommand({args, input, cwd, asNobody});
+}
+
+std::vector<json> jsonLines(const std::string& out) {
+    std::vector<json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    return lines;
+}
+
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) names.insert(fs::relative(e.path(), dir).string());
+    return names;
+}
+
+std::string hexOffset(std::int64_t offset) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(offset));
+    return buf;
+}
+
+// A game's data: one archive with five kinds in junk, another file with one more, and junk.
+struct Collection {
+    TempDir dir;
+    fixtures::Container archive;
+    fixtures::Container level;
+
+    Collection() {
+        archive = fixtures::embed({{"MOD", fixtures::modModule("Title Tune")},
+                                   {"S3M", fixtures::s3mModule("Battle")},
+                                   {"669", fixtures::module669("Composer")},
+                                   {"XM", fixtures::xmModule("Ending")},
+                                   {"IT", fixtures::itModule("Credits")}});
+        level = fixtures::embed({{"IT", fixtures::itModule("Level One")}}, 4096);
+        fs::create_directories(dir.path() / "game" / "data");
+        dir.write("game/MUSIC.DAT", archive.bytes);
+        dir.write("game/data/LEVEL1.BIN", level.bytes);
+        dir.write("game/data/README.TXT", "if the game does not start, see the manual\n");
+    }
+};
+
+TEST(BatchCommand, RipSavesEveryPlantedModuleAtItsExactLength) {
+    Collection c;
+    const auto r = glint({"rip", "-o", "out", "game"}, c.dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> expected;
+    for (const auto& [container, name] : {std::pair{&c.archive, "MUSIC.DAT"},
+                                          std::pair{&c.level, "LEVEL1.BIN"}}) {
+        for (const auto& m : container->modules) {
+            std::string ext = m.kind;
+            for (char& ch : ext) ch = static_cast<char>(std::tolower(ch));
+            const std::string out = std::string(name) + "_" + hexOffset(m.start) + "." + ext;
+            expected.insert(out);
+            EXPECT_EQ(readFile(c.dir.file("out/" + out)),
+                      container->bytes.substr(m.start, m.size))
+                << out;
+        }
+    }
+    EXPECT_EQ(filesIn(c.dir.path() / "out"), expected);
+    EXPECT_NE(r.err.find("3 files"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("6 modules"), std::string::npos) << r.err;
+}
+
+TEST(BatchCommand, JsonLinesDescribeEachModule) {
+    Collection c;
+    const auto r = glint({"list", "--json", "game"}, c.dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 6U) << r.out;
+    const std::set<std::string> keys = {"input",  "offset", "kind",         "signature",
+                                        "title",  "length", "verdict",      "reason",
+                                        "output", "sha256", "duplicate_of"};
+    for (const auto& line : lines) {
+        std::set<std::string> got;
+        for (const auto& [k, v] : line.items()) got.insert(k);
+        EXPECT_EQ(got, keys) << line;
+        EXPECT_EQ(line["verdict"], "exact") << line;
+        EXPECT_EQ(line["reason"], "") << line;
+        EXPECT_TRUE(line["output"].is_null());
+        EXPECT_TRUE(line["duplicate_of"].is_null());
+        EXPECT_EQ(line["sha256"].get<std::string>().size(), 64U);
+    }
+    // Input order, then offset order; the walk is in name order.
+    for (std::size_t i = 0; i < c.archive.modules.size(); ++i) {
+        const auto& m = c.archive.modules[i];
+        EXPECT_EQ(lines[i]["input"], "game/MUSIC.DAT");
+        EXPECT_EQ(lines[i]["offset"], m.start);
+        EXPECT_EQ(lines[i]["length"], m.size);
+        EXPECT_EQ(lines[i]["kind"], m.kind);
+    }
+    EXPECT_EQ(lines[0]["title"], "Title Tune");
+    EXPECT_EQ(lines[0]["signature"], "M.K.");
+    EXPECT_EQ(lines[3]["signature"], "Extended Module: ");
+    EXPECT_EQ(lines[5]["input"], "game/data/LEVEL1.BIN");
+    EXPECT_EQ(lines[5]["title"], "Level One");
+    EXPECT_EQ(lines[5]["offset"], c.level.modules[0].start);
+}
+
+TEST(BatchCommand, TruncatedModuleIsSavedToTheInputsEndAndMarked) {
+    TempDir d;
+    const std::string mod = fixtures::modModule("Cut Short");
+    const std::string junk = fixtures::filler(3000);
+    d.write("cut.bin", junk + mod.substr(0, mod.size() - 400));
+    const auto r = glint({"rip", "--json", "-o", "out", "cut.bin"}, d.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["verdict"], "truncated");
+    EXPECT_NE(lines[0]["reason"].get<std::string>(), "");
+    EXPECT_EQ(lines[0]["length"], mod.size() - 400);
+    EXPECT_EQ(lines[0]["output"], "out/cut.bin_00000BB8.mod");
+    EXPECT_EQ(readFile(d.file("out/cut.bin_00000BB8.mod")), mod.substr(0, mod.size() - 400));
+}
+
+TEST(BatchCommand, IdenticalModulesAreSavedOnceAndListedAsDuplicates) {
+    TempDir d;
+    const std::string s3m = fixtures::s3mModule("Same Song");
+    d.write("a.dat", fixtures::filler(100) + s3m);
+    d.write("b.dat", fixtures::filler(900, 7) + s3m + fixtures::filler(50) + s3m);
+    const auto r = glint({"rip", "--json", "-o", "out", "a.dat", "b.dat"}, d.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0]["output"], "out/a.dat_00000064.s3m");
+    for (const std::size_t i : {1U, 2U}) {
+        EXPECT_EQ(lines[i]["input"], "b.dat");
+        EXPECT_TRUE(lines[i]["output"].is_null());
+        EXPECT_EQ(lines[i]["duplicate_of"], json({{"offset", 100}, {"input", "a.dat"}}));
+        EXPECT_EQ(lines[i]["sha256"], lines[0]["sha256"]);
+    }
+    EXPECT_EQ(filesIn(d.path() / "out"), std::set<std::string>{"a.dat_00000064.s3m"});
+    EXPECT_NE(r.err.find("2 duplicates"), std::string::npos) << r.err;
+}
+
+TEST(BatchCommand, HitsInsideAnAcceptedModuleAreNotModulesOfTheirOwn) {
+    TempDir d;
+    // A MOD whose sample data happens to hold "SCRM" at the place an S3M header has it.
+    std::string mod = fixtures::modModule("Host Song");
+    const std::size_t sampleAt = mod.size() - 1000;
+    mod.replace(sampleAt + 44, 4, "SCRM");
+    d.write("x.bin", fixtures::filler(500) + mod + fixtures::filler(500));
+    const auto r = glint({"list", "--all", "--json", "x.bin"}, d.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1U) << r.out;
+    EXPECT_EQ(lines[0]["kind"], "MOD");
+    EXPECT_EQ(lines[0]["length"], mod.size());
+    EXPECT_NE(r.err.find("1 hit inside modules"), std::string::npos) << r.err;
+}
+
+TEST(BatchCommand, ImplausibleHitsAreDroppedUnlessAllIsAsked) {
+    TempDir d;
+    d.write("text.txt", "if this were a module, if it were, it would say so\n");
+    const auto plain = glint({"list", "--json", "text.txt"}, d.path().string());
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "");
+    EXPECT_NE(plain.err.find("2 implausible hits dropped"), std::string::npos) << plain.err;
+    const auto all = glint({"list", "--json", "--all", "text.txt"}, d.path().string());
+    const auto lines = jsonLines(all.out);
+    ASSERT_EQ(lines.size(), 2U) << all.out;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line["verdict"], "implausible");
+        EXPECT_NE(line["reason"].get<std::string>(), "");
+    }
+}
+
+TEST(BatchCommand, KindsAndSizeLimitsNarrowTheResults) {
+    Collection c;
+    const auto kinds = glint({"list", "--json", "--kinds", "it,S3M", "game"}, c.dir.path());
+    ASSERT_EQ(kinds.status, 0) << kinds.err;
+    std::multiset<std::string> got;
+    for (const auto& line : jsonLines(kinds.out)) got.insert(line["kind"]);
+    EXPECT_EQ(got, (std::multiset<std::string>{"IT", "IT", "S3M"}));
+
+    const std::int64_t s3mSize = c.archive.modules[1].size;
+    const auto sized = glint({"list", "--json", "--min-size", std::to_string(s3mSize),
+                              "--max-size", std::to_string(s3mSize), "game/MUSIC.DAT"},
+                             c.dir.path());
+    const auto lines = jsonLines(sized.out);
+    ASSERT_EQ(lines.size(), 1U) << sized.out;
+    EXPECT_EQ(lines[0]["kind"], "S3M");
+}
+
+TEST(BatchCommand, PathsFromStandardInputNulOrNewlineSeparated) {
+    Collection c;
+    const std::string nul = std::string("game/data/LEVEL1.BIN") + '\0' + "game/MUSIC.DAT" + '\0';
+    const auto a = glint({"list", "--json", "-"}, c.dir.path(), nul);
+    ASSERT_EQ(a.status, 0) << a.err;
+    auto lines = jsonLines(a.out);
+    ASSERT_EQ(lines.size(), 6U);
+    EXPECT_EQ(lines[0]["input"], "game/data/LEVEL1.BIN");
+    EXPECT_EQ(lines[1]["input"], "game/MUSIC.DAT");
+
+    // No PATH at all reads the list too; newline-separated, names may hold spaces.
+    fs::rename(c.dir.path() / "game/MUSIC.DAT", c.dir.path() / "game/MUSIC 2.DAT");
+    const auto b = glint({"list", "--json"}, c.dir.path(), "game/MUSIC 2.DAT\n");
+    ASSERT_EQ(b.status, 0) << b.err;
+    lines = jsonLines(b.out);
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines[0]["input"], "game/MUSIC 2.DAT");
+}
+
+TEST(BatchCommand, SymlinksInsideTreesAreNotFollowedAndSpecialFilesAreSkipped) {
+    Collection c;
+    fs::create_symlink(c.dir.file("game/MUSIC.DAT"), c.dir.path() / "game/data/link.dat");
+    ASSERT_EQ(::mkfifo(c.dir.file("game/data/pipe").c_str(), 0644), 0);
+    const auto r = glint({"list", "--json", "game"}, c.dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(jsonLines(r.out).size(), 6U);
+    EXPECT_NE(r.err.find("game/data/pipe: not a regular file, skipped"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("link.dat"), std::string::npos) << r.err;
+}
+
+TEST(BatchCommand, UnreadableInputIsNamedAndTheRunGoesOn) {
+    Collection c;
+    fs::permissions(c.dir.path(), fs::perms::all);
+    for (const auto& e : fs::recursive_directory_iterator(c.dir.path()))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_read |
+                                                                        fs::perms::group_read |
+                                                                        fs::perms::others_read);
+    fs::permissions(c.dir.path() / "game/MUSIC.DAT", fs::perms::none);
+    const auto r = glint({"list", "--json", "game", "missing.dat"}, c.dir.path(), {}, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("game/MUSIC.DAT: Permission denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("missing.dat: No such file or directory"), std::string::npos) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["input"], "game/data/LEVEL1.BIN");
+    EXPECT_NE(r.err.find("2 errors"), std::string::npos) << r.err;
+}
+
+TEST(BatchCommand, OutputDirectoryThatCannotBeWrittenFailsEachModule) {
+    Collection c;
+    // A regular file where the output directory should be: no user can write into it.
+    c.dir.write("out", "not a directory");
+    const auto r = glint({"rip", "--json", "-o", "out", "game/data"}, c.dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out"), std::string::npos) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0]["output"].is_null());
+    EXPECT_EQ(readFile(c.dir.file("out")), "not a directory");
+    EXPECT_NE(r.err.find("0 saved"), std::string::npos) << r.err;
+}
+
+TEST(BatchCommand, ReadOnlyOutputDirectoryFailsAndLeavesNothing) {
+    Collection c;
+    fs::permissions(c.dir.path(), fs::perms::all);
+    fs::create_directory(c.dir.path() / "ro");
+    fs::permissions(c.dir.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+    for (const auto& e : fs::recursive_directory_iterator(c.dir.path() / "game"))
+        fs::permissions(e.path(), fs::perms::all);
+    fs::permissions(c.dir.path() / "game", fs::perms::all);
+    const auto r = glint({"rip", "-o", "ro", "game"}, c.dir.path(), {}, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("ro: Permission denied"), std::string::npos) << r.err;
+    EXPECT_TRUE(filesIn(c.dir.path() / "ro").empty());
+}
+
+TEST(BatchCommand, NameCollisionsGetNumberedNames) {
+    TempDir d;
+    d.write("songs.bin", fixtures::filler(10) + fixtures::modModule("One") +
+                             fixtures::filler(10) + fixtures::modModule("Two") +
+                             fixtures::filler(10) + fixtures::modModule("Three"));
+    const auto r = glint({"rip", "--json", "-o", "out", "--name", "{kind}.{ext}", "songs.bin"},
+                         d.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0]["output"], "out/MOD.mod");
+    EXPECT_EQ(lines[1]["output"], "out/MOD-2.mod");
+    EXPECT_EQ(lines[2]["output"], "out/MOD-3.mod");
+    EXPECT_EQ(readFile(d.file("out/MOD-2.mod")), fixtures::modModule("Two"));
+    EXPECT_EQ(readFile(d.file("out/MOD-3.mod")), fixtures::modModule("Three"));
+}
+
+TEST(BatchCommand, TemplateFieldsTitleAndIndex) {
+    TempDir d;
+    d.write("t.bin", fixtures::filler(10) + fixtures::s3mModule("Boss: \"Final\"/Phase 2") +
+                         fixtures::filler(10) + fixtures::xmModule(""));
+    const auto r = glint({"rip", "--json", "-o", "out", "--name", "{index}-{title}.{ext}",
+                          "t.bin"},
+                         d.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0]["output"], "out/1-Boss_Final_Phase_2.s3m");
+    EXPECT_EQ(lines[1]["output"], "out/2-untitled.xm");
+}
+
+TEST(BatchCommand, ExistingOutputIsNeverOverwrittenWithoutForce) {
+    TempDir d;
+    const std::string mod = fixtures::modModule("Keep");
+    d.write("in.bin", mod);
+    fs::create_directory(d.path() / "out");
+    d.write("out/in.bin_00000000.mod", "precious");
+    const auto r = glint({"rip", "-o", "out", "in.bin"}, d.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out/in.bin_00000000.mod: File exists"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(d.file("out/in.bin_00000000.mod")), "precious");
+    EXPECT_EQ(filesIn(d.path() / "out"), std::set<std::string>{"in.bin_00000000.mod"});
+
+    const auto forced = glint({"rip", "--force", "-o", "out", "in.bin"}, d.path().string());
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(readFile(d.file("out/in.bin_00000000.mod")), mod);
+}
+
+TEST(BatchCommand, AnOutputNeverReplacesAnInput) {
+    TempDir d;
+    const std::string content = fixtures::filler(64) + fixtures::itModule("Inside");
+    d.write("song.it", content);
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args = {"rip", "-o", ".", "--name", "{input}"};
+        if (force) args.push_back("--force");
+        args.push_back("song.it");
+        const auto r = glint(args, d.path().string());
+        EXPECT_EQ(r.status, 1) << force;
+        EXPECT_NE(r.err.find("song.it: is an input of this run, not replaced"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(d.file("song.it")), content);
+        EXPECT_EQ(filesIn(d.path()), std::set<std::string>{"song.it"});
+    }
+    // The same file under another name (a hard link) is the same input.
+    fs::create_hard_link(d.file("song.it"), d.path() / "alias.it");
+    const auto r = glint({"rip", "-o", ".", "--force", "--name", "alias.it", "song.it"},
+                         d.path().string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readFile(d.file("song.it")), content);
+}
+
+TEST(BatchCommand, OutputsInsideTheWalkedTreeAreNotScannedAgain) {
+    Collection c;
+    const auto r = glint({"rip", "--json", "-j", "1", "-o", "game/zz-out", "game"},
+                         c.dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(jsonLines(r.out).size(), 6U) << r.out;
+    EXPECT_EQ(filesIn(c.dir.path() / "game/zz-out").size(), 6U);
+}
+
+TEST(BatchCommand, UsageErrorsExitWithTwo) {
+    TempDir d;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"scan", "x"},
+                                               {"list", "--bogus"},
+                                               {"list", "--kinds", "mod,wav"},
+                                               {"list", "--min-size", "12Q"},
+                                               {"list", "--jobs", "0"},
+                                               {"rip", "--name", "{nope}.mod"},
+                                               {"rip", "--name", "../escape.mod"},
+                                               {"rip", "-o"},
+                                               {"list", "--json=yes"}}) {
+        const auto r = glint(args, d.path().string());
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_NE(r.err.find("glintharbor --help"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(BatchCommand, HelpFitsEightyColumnsAndNeedsNoConfiguration) {
+    TempDir d;
+    // A player table that the interactive program would refuse: the batch command never reads it.
+    d.write("GLINTHB.CFG", "MOD,\"x\"\n");
+    const auto help = glint({"--help"}, d.path().string());
+    ASSERT_EQ(help.status, 0);
+    std::istringstream in(help.out);
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) EXPECT_LE(line.size(), 80U) << line;
+    EXPECT_GT(lines, 10);
+    d.write("a.bin", fixtures::modModule());
+    EXPECT_EQ(glint({"list", "a.bin"}, d.path().string()).status, 0);
+    const auto version = glint({"--version"}, d.path().string());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("glintharbor ", 0), 0U);
+}
+
+TEST(BatchCommand, TitlesAndNamesWithAnyBytesStayValidJson) {
+    TempDir d;
+    // CP437 bytes, a quote, a backslash and a control byte in the title; a file name that is
+    // not UTF-8.
+    const std::string title = std::string("\x80\xB0 \"q\" \\ \x01", 10);
+    d.write("bad\xFFname.bin", fixtures::filler(20) + fixtures::s3mModule(title));
+    const auto r = glint({"list", "--json", "."}, d.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);  // throws on invalid JSON or invalid UTF-8
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0]["title"], "Ç░ \"q\" \\ ☺");
+    EXPECT_EQ(lines[0]["input"], "./bad\uFFFDname.bin");
+    EXPECT_EQ(lines[0]["input_hex"], "2e2f626164ff6e616d652e62696e");
+    // The table shows no raw control byte.
+    const auto table = glint({"list", "."}, d.path().string());
+    EXPECT_EQ(table.out.find('\x01'), std::string::npos);
+}
+
+TEST(BatchCommand, TableHasAHeaderAndOneAlignedRowPerModule) {
+    Collection c;
+    const auto r = glint({"list", "game/MUSIC.DAT"}, c.dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(r.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 6U) << r.out;
+    EXPECT_EQ(rows[0].rfind("OFFSET", 0), 0U);
+    const std::size_t inputColumn = rows[0].find("INPUT");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].find("game/MUSIC.DAT"), inputColumn) << rows[i];
+        EXPECT_EQ(rows[i].substr(0, 8), hexOffset(c.archive.modules[i - 1].start));
+    }
+}
+
+}  // namespace

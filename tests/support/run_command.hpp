@@ -1,0 +1,25 @@
+// Runs a program as a user would from a shell: arguments, standard input, working directory;
+// collects its standard output, standard error and exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct CommandResult {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;
+    std::string err;
+};
+
+struct CommandSpec {
+    std::vector<std::string> args;  // args[0] is the program
+    std::string input;              // written to its standard input, which is then closed
+    std::string cwd;                // empty: the test's own
+    bool asNobody = false;          // when the tests run as root: as user and group 65534
+};
+
+CommandResult runCommand(const CommandSpec& spec);
+
+}  // namespace testing_support
