@@ -73,15 +73,14 @@ TEST(BatchCommand, RipSavesEveryPlantedModuleAtItsExactLength) {
     const auto r = glint({"rip", "-o", "out", "game"}, c.dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     std::set<std::string> expected;
-    for (const auto& [container, name] : {std::pair{&c.archive, "MUSIC.DAT"},
-                                          std::pair{&c.level, "LEVEL1.BIN"}}) {
+    for (const auto& [container, name] :
+         {std::pair{&c.archive, "MUSIC.DAT"}, std::pair{&c.level, "LEVEL1.BIN"}}) {
         for (const auto& m : container->modules) {
             std::string ext = m.kind;
             for (char& ch : ext) ch = static_cast<char>(std::tolower(ch));
             const std::string out = std::string(name) + "_" + hexOffset(m.start) + "." + ext;
             expected.insert(out);
-            EXPECT_EQ(readFile(c.dir.file("out/" + out)),
-                      container->bytes.substr(m.start, m.size))
+            EXPECT_EQ(readFile(c.dir.file("out/" + out)), container->bytes.substr(m.start, m.size))
                 << out;
         }
     }
@@ -96,8 +95,8 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 6U) << r.out;
-    const std::set<std::string> keys = {"input",  "offset", "kind",         "signature",
-                                        "title",  "length", "verdict",      "reason",
+    const std::set<std::string> keys = {"input",  "offset", "kind",        "signature",
+                                        "title",  "length", "verdict",     "reason",
                                         "output", "sha256", "duplicate_of"};
     for (const auto& line : lines) {
         std::set<std::string> got;
@@ -202,8 +201,8 @@ TEST(BatchCommand, KindsAndSizeLimitsNarrowTheResults) {
     EXPECT_EQ(got, (std::multiset<std::string>{"IT", "IT", "S3M"}));
 
     const std::int64_t s3mSize = c.archive.modules[1].size;
-    const auto sized = glint({"list", "--json", "--min-size", std::to_string(s3mSize),
-                              "--max-size", std::to_string(s3mSize), "game/MUSIC.DAT"},
+    const auto sized = glint({"list", "--json", "--min-size", std::to_string(s3mSize), "--max-size",
+                              std::to_string(s3mSize), "game/MUSIC.DAT"},
                              c.dir.path());
     const auto lines = jsonLines(sized.out);
     ASSERT_EQ(lines.size(), 1U) << sized.out;
@@ -245,9 +244,9 @@ TEST(BatchCommand, UnreadableInputIsNamedAndTheRunGoesOn) {
     Collection c;
     fs::permissions(c.dir.path(), fs::perms::all);
     for (const auto& e : fs::recursive_directory_iterator(c.dir.path()))
-        fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_read |
-                                                                        fs::perms::group_read |
-                                                                        fs::perms::others_read);
+        fs::permissions(e.path(), e.is_directory() ? fs::perms::all
+                                                   : fs::perms::owner_read | fs::perms::group_read |
+                                                         fs::perms::others_read);
     fs::permissions(c.dir.path() / "game/MUSIC.DAT", fs::perms::none);
     const auto r = glint({"list", "--json", "game", "missing.dat"}, c.dir.path(), {}, true);
     EXPECT_EQ(r.status, 1);
@@ -278,7 +277,7 @@ TEST(BatchCommand, ReadOnlyOutputDirectoryFailsAndLeavesNothing) {
     fs::permissions(c.dir.path(), fs::perms::all);
     fs::create_directory(c.dir.path() / "ro");
     fs::permissions(c.dir.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
-                                            fs::perms::others_read | fs::perms::others_exec);
+                                             fs::perms::others_read | fs::perms::others_exec);
     for (const auto& e : fs::recursive_directory_iterator(c.dir.path() / "game"))
         fs::permissions(e.path(), fs::perms::all);
     fs::permissions(c.dir.path() / "game", fs::perms::all);
@@ -290,9 +289,9 @@ TEST(BatchCommand, ReadOnlyOutputDirectoryFailsAndLeavesNothing) {
 
 TEST(BatchCommand, NameCollisionsGetNumberedNames) {
     TempDir d;
-    d.write("songs.bin", fixtures::filler(10) + fixtures::modModule("One") +
-                             fixtures::filler(10) + fixtures::modModule("Two") +
-                             fixtures::filler(10) + fixtures::modModule("Three"));
+    d.write("songs.bin", fixtures::filler(10) + fixtures::modModule("One") + fixtures::filler(10) +
+                             fixtures::modModule("Two") + fixtures::filler(10) +
+                             fixtures::modModule("Three"));
     const auto r = glint({"rip", "--json", "-o", "out", "--name", "{kind}.{ext}", "songs.bin"},
                          d.path().string());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -309,8 +308,7 @@ TEST(BatchCommand, TemplateFieldsTitleAndIndex) {
     TempDir d;
     d.write("t.bin", fixtures::filler(10) + fixtures::s3mModule("Boss: \"Final\"/Phase 2") +
                          fixtures::filler(10) + fixtures::xmModule(""));
-    const auto r = glint({"rip", "--json", "-o", "out", "--name", "{index}-{title}.{ext}",
-                          "t.bin"},
+    const auto r = glint({"rip", "--json", "-o", "out", "--name", "{index}-{title}.{ext}", "t.bin"},
                          d.path().string());
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = jsonLines(r.out);
@@ -353,16 +351,15 @@ TEST(BatchCommand, AnOutputNeverReplacesAnInput) {
     }
     // The same file under another name (a hard link) is the same input.
     fs::create_hard_link(d.file("song.it"), d.path() / "alias.it");
-    const auto r = glint({"rip", "-o", ".", "--force", "--name", "alias.it", "song.it"},
-                         d.path().string());
+    const auto r =
+        glint({"rip", "-o", ".", "--force", "--name", "alias.it", "song.it"}, d.path().string());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readFile(d.file("song.it")), content);
 }
 
 TEST(BatchCommand, OutputsInsideTheWalkedTreeAreNotScannedAgain) {
     Collection c;
-    const auto r = glint({"rip", "--json", "-j", "1", "-o", "game/zz-out", "game"},
-                         c.dir.path());
+    const auto r = glint({"rip", "--json", "-j", "1", "-o", "game/zz-out", "game"}, c.dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(jsonLines(r.out).size(), 6U) << r.out;
     EXPECT_EQ(filesIn(c.dir.path() / "game/zz-out").size(), 6U);

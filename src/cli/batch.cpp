@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -264,8 +264,7 @@ class Run {
         const FileIdentity inputId = o.file->identity();
         try {
             saveRange(
-                *o.file, f.start, f.saved, path,
-                options_.force ? Replace::Allowed : Replace::Never,
+                *o.file, f.start, f.saved, path, options_.force ? Replace::Allowed : Replace::Never,
                 [this](const FileIdentity& id) {
                     const std::lock_guard lock(identities_);
                     written_.insert(id);
@@ -309,12 +308,12 @@ class Run {
                            plural(modules, "module", "modules") + kinds;
         if (options_.command == Command::Rip) line += ", " + std::to_string(saved_) + " saved";
         console_.message(line);
-        std::string more = plural(duplicates_, "duplicate", "duplicates") + ", " +
-                           plural(tally_.implausibleDropped, "implausible hit", "implausible hits") +
-                           " dropped";
+        std::string more =
+            plural(duplicates_, "duplicate", "duplicates") + ", " +
+            plural(tally_.implausibleDropped, "implausible hit", "implausible hits") + " dropped";
         if (implausibleShown_ > 0)
-            more += ", " + plural(implausibleShown_, "implausible hit", "implausible hits") +
-                    " shown";
+            more +=
+                ", " + plural(implausibleShown_, "implausible hit", "implausible hits") + " shown";
         more += ", " + plural(tally_.insideModules, "hit", "hits") + " inside modules";
         if (tally_.outsideSizeRange > 0)
             more += ", " + std::to_string(tally_.outsideSizeRange) + " outside the size range";

@@ -73,13 +73,15 @@ std::string byteText(std::uint64_t bytes) {
         ++unit;
     }
     char buf[32];
-    std::snprintf(buf, sizeof buf, value < 10 ? "%.2f %s" : value < 100 ? "%.1f %s" : "%.0f %s",
+    std::snprintf(buf, sizeof buf,
+                  value < 10    ? "%.2f %s"
+                  : value < 100 ? "%.1f %s"
+                                : "%.0f %s",
                   value, kUnits[unit]);
     return buf;
 }
 
-std::string progressLine(std::uint64_t done, std::optional<std::uint64_t> total,
-                         double seconds) {
+std::string progressLine(std::uint64_t done, std::optional<std::uint64_t> total, double seconds) {
     constexpr int kWidth = 24;
     std::string line = "[";
     const bool known = total && *total > 0;
@@ -99,8 +101,8 @@ std::string progressLine(std::uint64_t done, std::optional<std::uint64_t> total,
     if (rate > 0) {
         line += "  " + byteText(static_cast<std::uint64_t>(rate)) + "/s";
         if (total && *total >= done) {
-            const auto left = static_cast<long long>(
-                std::ceil(static_cast<double>(*total - done) / rate));
+            const auto left =
+                static_cast<long long>(std::ceil(static_cast<double>(*total - done) / rate));
             std::snprintf(buf, sizeof buf, "  %lld:%02lld left", left / 60, left % 60);
             line += buf;
         }

@@ -49,7 +49,6 @@ class Console {
 std::string byteText(std::uint64_t bytes);
 
 // The bar line itself, at most 79 columns.
-std::string progressLine(std::uint64_t done, std::optional<std::uint64_t> total,
-                         double seconds);
+std::string progressLine(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
 
 }  // namespace cli

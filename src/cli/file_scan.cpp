@@ -10,7 +10,6 @@
 namespace cli {
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{256} << 10;
 constexpr std::size_t kHashPiece = std::size_t{256} << 10;
 
 struct AlignedFree {
@@ -50,8 +49,7 @@ class Scanner::Pass {
         if (scanner_.literals_.empty()) return;
         const std::size_t overlap = scanner_.matcher_->longest() - 1;
         const std::size_t lead = (overlap + 63) / 64 * 64;
-        AlignedBuffer buffer =
-            alignedBuffer(lead + kBlockSize + scan::LiteralMatcher::kPadding);
+        AlignedBuffer buffer = alignedBuffer(lead + kBlockSize + scan::LiteralMatcher::kPadding);
         std::uint64_t offset = 0;  // of the next byte to read
         std::size_t carried = 0;   // bytes kept from the previous block in front of the new ones
         while (offset < file_.size()) {

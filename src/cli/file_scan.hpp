@@ -54,6 +54,9 @@ struct FileScan {
 // The signatures of the chosen kinds and the matcher over them; shared by every worker.
 class Scanner {
   public:
+    // Bytes read per block; blocks overlap by the longest signature less one byte.
+    static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
+
     explicit Scanner(ScanSettings settings);
     ~Scanner();
     Scanner(const Scanner&) = delete;

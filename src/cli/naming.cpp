@@ -10,8 +10,8 @@ constexpr std::array<std::string_view, 6> kFields = {"input", "offset", "kind",
                                                      "ext",   "title",  "index"};
 
 bool nameByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 // Makes a base name or field value safe as one path component.
@@ -116,8 +116,7 @@ std::string NameBook::claim(const std::string& name) {
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot <= base) dot = name.size();
     while (true) {
-        std::string candidate =
-            name.substr(0, dot) + "-" + std::to_string(uses) + name.substr(dot);
+        std::string candidate = name.substr(0, dot) + "-" + std::to_string(uses) + name.substr(dot);
         // A numbered name may itself be taken, by a template that produced it directly.
         if (uses_.emplace(candidate, 1).second) return candidate;
         ++uses;

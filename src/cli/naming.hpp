@@ -12,10 +12,10 @@ namespace cli {
 struct NameFields {
     std::string_view input;  // the input's base name
     std::uint64_t offset = 0;
-    std::string_view kind;   // "MOD"
-    std::string_view ext;    // "mod"
-    std::string_view title;  // as stored (CP437)
-    std::uint64_t index = 0; // 1-based, in the run's output order
+    std::string_view kind;    // "MOD"
+    std::string_view ext;     // "mod"
+    std::string_view title;   // as stored (CP437)
+    std::uint64_t index = 0;  // 1-based, in the run's output order
 };
 
 // Why a template cannot name files, or nothing when it can.

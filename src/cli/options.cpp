@@ -94,10 +94,14 @@ std::optional<std::uint64_t> parseByteSize(std::string_view text) {
     unsigned shift = 0;
     if (!suffix.empty()) {
         const std::string s = lower(suffix);
-        if (s == "k" || s == "kib") shift = 10;
-        else if (s == "m" || s == "mib") shift = 20;
-        else if (s == "g" || s == "gib") shift = 30;
-        else return std::nullopt;
+        if (s == "k" || s == "kib")
+            shift = 10;
+        else if (s == "m" || s == "mib")
+            shift = 20;
+        else if (s == "g" || s == "gib")
+            shift = 30;
+        else
+            return std::nullopt;
     }
     if (shift > 0 && value > (std::numeric_limits<std::uint64_t>::max() >> shift))
         return std::nullopt;
@@ -118,9 +122,12 @@ Options parseOptions(std::span<const std::string> args) {
         o.command = Command::Version;
         return o;
     }
-    if (command == "list") o.command = Command::List;
-    else if (command == "rip") o.command = Command::Rip;
-    else throw UsageError("unknown command '" + command + "' (use list or rip)");
+    if (command == "list")
+        o.command = Command::List;
+    else if (command == "rip")
+        o.command = Command::Rip;
+    else
+        throw UsageError("unknown command '" + command + "' (use list or rip)");
 
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -191,6 +198,8 @@ Options parseOptions(std::span<const std::string> args) {
     return o;
 }
 
-std::string_view helpText() { return kHelp; }
+std::string_view helpText() {
+    return kHelp;
+}
 
 }  // namespace cli

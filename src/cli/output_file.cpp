@@ -95,9 +95,11 @@ void saveRange(const InputFile& input, std::uint64_t start, std::uint64_t length
     TempFile temp(dir);
     onCreated(temp.identity());
     constexpr std::size_t kPiece = std::size_t{1} << 20;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, length)));
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, length)));
     for (std::uint64_t done = 0; done < length;) {
-        if (stop.load(std::memory_order_relaxed)) throw std::runtime_error(finalPath + ": interrupted");
+        if (stop.load(std::memory_order_relaxed))
+            throw std::runtime_error(finalPath + ": interrupted");
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, length - done));
         const std::size_t n = input.readAt(start + done, {buffer.data(), piece});
         if (n < piece) throw std::runtime_error(input.path() + ": changed while it was read");

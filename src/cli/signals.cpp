@@ -31,7 +31,11 @@ StopOnSignals::~StopOnSignals() {
     for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
 }
 
-std::atomic<bool>& StopOnSignals::flag() { return gStop; }
-bool StopOnSignals::bySignal() { return gBySignal.load(); }
+std::atomic<bool>& StopOnSignals::flag() {
+    return gStop;
+}
+bool StopOnSignals::bySignal() {
+    return gBySignal.load();
+}
 
 }  // namespace cli

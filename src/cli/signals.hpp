@@ -20,7 +20,7 @@ class StopOnSignals {
     [[nodiscard]] static bool bySignal();
 
   private:
-    struct sigaction old_[4] {};
+    struct sigaction old_[4]{};
 };
 
 }  // namespace cli

@@ -20,7 +20,9 @@ std::string joined(const std::string& dir, const std::string& name) {
     return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-std::string reason(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+std::string reason(const std::string& path, int err) {
+    return path + ": " + std::strerror(err);
+}
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -51,9 +53,14 @@ class Walker {
             return;
         }
         switch (typeOf(st.st_mode)) {
-            case EntryType::File: handlers_.file(path); break;
-            case EntryType::Directory: directoryTree(path); break;
-            default: handlers_.skipped(path + ": not a regular file, skipped");
+            case EntryType::File:
+                handlers_.file(path);
+                break;
+            case EntryType::Directory:
+                directoryTree(path);
+                break;
+            default:
+                handlers_.skipped(path + ": not a regular file, skipped");
         }
     }
 
@@ -116,9 +123,15 @@ class Walker {
             if (name == "." || name == "..") continue;
             EntryType type = EntryType::Other;
             switch (e->d_type) {
-                case DT_REG: type = EntryType::File; break;
-                case DT_DIR: type = EntryType::Directory; break;
-                case DT_LNK: type = EntryType::Link; break;
+                case DT_REG:
+                    type = EntryType::File;
+                    break;
+                case DT_DIR:
+                    type = EntryType::Directory;
+                    break;
+                case DT_LNK:
+                    type = EntryType::Link;
+                    break;
                 case DT_UNKNOWN: {
                     struct stat st {};
                     if (::fstatat(::dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -126,7 +139,8 @@ class Walker {
                     type = typeOf(st.st_mode);
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             entries.push_back({name, type});
             errno = 0;
@@ -157,13 +171,16 @@ class Walker {
             const Entry entry = frame.entries[frame.next++];
             const std::string path = joined(frame.path, entry.name);
             switch (entry.type) {
-                case EntryType::File: handlers_.file(path); break;
+                case EntryType::File:
+                    handlers_.file(path);
+                    break;
                 case EntryType::Directory: {
                     Frame child{path, {}, 0};
                     if (read(path, child.entries)) stack.push_back(std::move(child));
                     break;
                 }
-                case EntryType::Link: break;  // not followed inside a tree
+                case EntryType::Link:
+                    break;  // not followed inside a tree
                 case EntryType::Other:
                     handlers_.skipped(path + ": not a regular file, skipped");
                     break;

@@ -14,8 +14,7 @@ namespace testing_support {
 
 CommandResult runCommand(const CommandSpec& spec) {
     int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(err, O_CLOEXEC) != 0)
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     std::vector<char*> argv;
     for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));

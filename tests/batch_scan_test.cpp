@@ -1,0 +1,204 @@
+// The every-occurrence scan of one file and the pieces of the batch command below the command
+// line: block boundaries, candidate order, names, sizes and JSON text.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "cli/file_scan.hpp"
+#include "cli/json.hpp"
+#include "cli/naming.hpp"
+#include "cli/options.hpp"
+#include "support/module_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using cli::Scanner;
+using testing_support::TempDir;
+
+std::vector<formats::Kind> everyKind() {
+    std::vector<formats::Kind> kinds;
+    for (const auto& f : formats::allFormats()) kinds.push_back(f.kind);
+    return kinds;
+}
+
+cli::FileScan scanFile(const std::string& path, cli::ScanSettings settings = {everyKind()}) {
+    const Scanner scanner(std::move(settings));
+    const cli::InputFile file(path);
+    std::atomic<std::uint64_t> done{0};
+    const std::atomic<bool> stop{false};
+    auto result = scanner.scan(file, done, stop);
+    EXPECT_EQ(done.load(), file.size());
+    return result;
+}
+
+struct Planted {
+    std::string name;
+    std::string module;
+    std::size_t signatureAt;  // inside the module
+    std::size_t signatureSize;
+};
+
+// Modules whose signature lies across the boundary of two blocks, at every split of its bytes,
+// and modules that begin in one block and have their signature in the next.
+TEST(BatchScan, SignaturesAcrossBlockBoundariesAreFoundOnce) {
+    const std::vector<Planted> kinds = {
+        {"XM", fixtures::xmModule("Across"), 0, 17},
+        {"S3M", fixtures::s3mModule("Across"), 44, 4},
+        {"MOD", fixtures::modModule("Across"), 1080, 4},
+        {"IT", fixtures::itModule("Across"), 0, 4},
+    };
+    TempDir d;
+    for (const auto& k : kinds) {
+        for (std::size_t split = 0; split <= k.signatureSize; ++split) {
+            const std::size_t start = Scanner::kBlockSize - k.signatureAt - split;
+            const std::string bytes =
+                fixtures::filler(start, 3) + k.module + fixtures::filler(Scanner::kBlockSize, 5);
+            const auto path = d.write("f.bin", bytes);
+            const auto result = scanFile(path);
+            ASSERT_FALSE(result.error);
+            ASSERT_EQ(result.found.size(), 1U) << k.name << " split " << split;
+            EXPECT_EQ(result.found[0].start, start) << k.name << " split " << split;
+            EXPECT_EQ(result.found[0].saved, k.module.size()) << k.name;
+            EXPECT_EQ(result.found[0].format->name, k.name);
+            EXPECT_EQ(result.tally.insideModules, 0U) << k.name << " split " << split;
+        }
+    }
+}
+
+// A 669 found through "if" and through its longer form at the same start is one module.
+TEST(BatchScan, SeveralSignaturesAtOneStartGiveOneModule) {
+    TempDir d;
+    const std::string m = fixtures::module669("");
+    const auto path = d.write("f.bin", fixtures::filler(100) + m + fixtures::filler(100));
+    const auto result = scanFile(path);
+    ASSERT_EQ(result.found.size(), 1U);
+    EXPECT_EQ(result.found[0].start, 100U);
+    EXPECT_EQ(result.found[0].saved, m.size());
+}
+
+TEST(BatchScan, ModulesFromManyBlocksComeInOrderOfTheirStart) {
+    TempDir d;
+    std::string bytes;
+    std::vector<std::size_t> starts;
+    for (int i = 0; i < 12; ++i) {
+        bytes += fixtures::filler(Scanner::kBlockSize / 3 + 1000 * i, static_cast<unsigned>(i));
+        starts.push_back(bytes.size());
+        bytes += i % 2 == 0 ? fixtures::modModule("Even " + std::to_string(i))
+                            : fixtures::s3mModule("Odd " + std::to_string(i));
+    }
+    const auto result = scanFile(d.write("f.bin", bytes));
+    ASSERT_EQ(result.found.size(), starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_EQ(result.found[i].start, starts[i]);
+}
+
+TEST(BatchScan, SizeLimitsAndKindsApplyToWhatIsKept) {
+    TempDir d;
+    const std::string mod = fixtures::modModule();
+    const std::string s3m = fixtures::s3mModule();
+    const auto path = d.write("f.bin", fixtures::filler(10) + mod + fixtures::filler(10) + s3m);
+    auto onlyS3m = scanFile(path, {{formats::Kind::S3M}});
+    ASSERT_EQ(onlyS3m.found.size(), 1U);
+    EXPECT_EQ(onlyS3m.found[0].format->kind, formats::Kind::S3M);
+
+    cli::ScanSettings small{everyKind()};
+    small.maxSize = std::min(mod.size(), s3m.size());
+    const auto kept = scanFile(path, small);
+    ASSERT_EQ(kept.found.size(), 1U);
+    EXPECT_EQ(kept.found[0].saved, small.maxSize);
+    EXPECT_EQ(kept.tally.outsideSizeRange, 1U);
+}
+
+TEST(BatchScan, AStopEndsTheScanBetweenBlocks) {
+    TempDir d;
+    const auto path =
+        d.write("f.bin", fixtures::filler(4 * Scanner::kBlockSize) + fixtures::modModule());
+    const Scanner scanner({everyKind()});
+    const cli::InputFile file(path);
+    std::atomic<std::uint64_t> done{0};
+    const std::atomic<bool> stop{true};
+    const auto result = scanner.scan(file, done, stop);
+    EXPECT_TRUE(result.interrupted);
+    EXPECT_TRUE(result.found.empty());
+}
+
+TEST(BatchNaming, TemplatesAreCheckedBeforeTheRun) {
+    for (const char* good : {"{input}_{offset}.{ext}", "{kind}/{title}-{index}.{ext}", "x"})
+        EXPECT_FALSE(cli::templateProblem(good)) << good;
+    for (const char* bad : {"", "/abs/{input}", "{input}/", "{nope}", "{input", "a}", "../x",
+                            "a/../b", "a//b", "./x"})
+        EXPECT_TRUE(cli::templateProblem(bad)) << bad;
+}
+
+TEST(BatchNaming, FieldsExpandSafely) {
+    const cli::NameFields f{"game.dat", 0x16C, "MOD", "mod", "A/B: \x01 \xB0song..", 7};
+    EXPECT_EQ(cli::expandName("{input}_{offset}.{ext}", f), "game.dat_0000016C.mod");
+    EXPECT_EQ(cli::expandName("{kind}-{index}-{title}", f), "MOD-7-A_B_song");
+    const cli::NameFields big{"..", 0x123456789AULL, "IT", "it", "", 1};
+    EXPECT_EQ(cli::expandName("{input}{offset}{title}", big), "_123456789Auntitled");
+    EXPECT_EQ(cli::safeTitle("...__"), "untitled");
+    EXPECT_EQ(cli::safeTitle(std::string(200, 'a')).size(), 64U);
+}
+
+TEST(BatchNaming, ClaimedNamesNeverRepeat) {
+    cli::NameBook book;
+    EXPECT_EQ(book.claim("a.mod"), "a.mod");
+    EXPECT_EQ(book.claim("a.mod"), "a-2.mod");
+    EXPECT_EQ(book.claim("a-3.mod"), "a-3.mod");
+    EXPECT_EQ(book.claim("a.mod"), "a-4.mod");  // a-3.mod was given out directly
+    EXPECT_EQ(book.claim("dir.x/noext"), "dir.x/noext");
+    EXPECT_EQ(book.claim("dir.x/noext"), "dir.x/noext-2");
+}
+
+TEST(BatchOptions, ByteSizes) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> value;
+    };
+    for (const Case& c : std::vector<Case>{{"0", 0},
+                                           {"4096", 4096},
+                                           {"64K", 65536},
+                                           {"2m", 2097152},
+                                           {"1G", 1073741824},
+                                           {"3KiB", 3072},
+                                           {"", std::nullopt},
+                                           {"K", std::nullopt},
+                                           {"1.5M", std::nullopt},
+                                           {"-1", std::nullopt},
+                                           {"99999999999999G", std::nullopt},
+                                           {"12Q", std::nullopt}})
+        EXPECT_EQ(cli::parseByteSize(c.text), c.value) << c.text;
+}
+
+TEST(BatchOptions, ParsedForms) {
+    const std::vector<std::string> args = {"rip",   "-oout", "--kinds=mod,XM", "-j", "3", "a",
+                                           "--all", "--",    "--json",         "-"};
+    const auto o = cli::parseOptions(args);
+    EXPECT_EQ(o.command, cli::Command::Rip);
+    EXPECT_EQ(o.outputDir, "out");
+    EXPECT_EQ(o.jobs, 3U);
+    EXPECT_TRUE(o.all);
+    EXPECT_FALSE(o.json);
+    EXPECT_EQ(o.kinds, (std::vector<formats::Kind>{formats::Kind::MOD, formats::Kind::XM}));
+    EXPECT_EQ(o.paths, (std::vector<std::string>{"a", "--json", "-"}));
+    const std::vector<std::string> bare = {"list"};
+    EXPECT_EQ(cli::parseOptions(bare).paths, std::vector<std::string>{"-"});
+    const std::vector<std::string> crossed = {"list", "--min-size", "2K", "--max-size", "1K"};
+    EXPECT_THROW(cli::parseOptions(crossed), cli::UsageError);
+}
+
+TEST(BatchJson, StringsAreAlwaysValidJson) {
+    std::string out;
+    cli::json::appendString(out, std::string("a\"b\\c\n\x01\xC3\xA9\xFF\xE2\x82", 12));
+    const auto parsed = nlohmann::json::parse(out);
+    EXPECT_EQ(parsed, "a\"b\\c\n\x01\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    out.clear();
+    cli::json::appendCp437String(out, std::string("\0\x7F\xFE\xE1Z", 5));
+    EXPECT_EQ(out, "\"\\u0000\\u2302\\u25A0\\u00DFZ\"");
+    EXPECT_FALSE(cli::json::validUtf8("\xC0\x80"));      // an overlong NUL
+    EXPECT_FALSE(cli::json::validUtf8("\xED\xA0\x80"));  // a surrogate
+    EXPECT_TRUE(cli::json::validUtf8("\xF0\x9F\x8E\xB5"));
+}
+
+}  // namespace
