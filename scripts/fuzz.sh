@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-"$top/scripts/ensure-packages.sh" cmake ninja-build clang libncurses-dev
+"$top/scripts/ensure-packages.sh" cmake ninja-build clang libncurses-dev nettle-dev
 CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGLINT_FUZZ=ON -DGLINT_FUZZ_SECONDS="$seconds" >/dev/null
 cmake --build "$top/build-fuzz"

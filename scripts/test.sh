@@ -6,8 +6,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-"$top/scripts/ensure-packages.sh" cmake ninja-build g++ libncurses-dev libgtest-dev tmux file \
-  openmpt123 sound-icons clang
+"$top/scripts/ensure-packages.sh" cmake ninja-build g++ libncurses-dev libgtest-dev nettle-dev \
+  nlohmann-json3-dev tmux file openmpt123 sound-icons clang
 # Players that check the module builders, and game data packages with real MOD, S3M, XM and IT
 # files for the formats tests.
 "$top/scripts/ensure-packages.sh" xmp ironseed-data gl-117-data heroes-sound-tracks biniax2-data

@@ -72,7 +72,8 @@ class Run {
 
         {
             const std::lock_guard lock(mutex_);
-            changed_.notify_all();
+            spaceFreed_.notify_all();
+            workReady_.notify_all();
         }
         walker.join();
         for (auto& w : workers) w.join();
@@ -93,9 +94,9 @@ class Run {
         WalkHandlers handlers;
         handlers.file = [this](const std::string& path) {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return queue_.size() < window_ || stopped(); });
+            spaceFreed_.wait(lock, [&] { return queue_.size() < window_ || stopped(); });
             queue_.push_back({queued_++, path});
-            changed_.notify_all();
+            workReady_.notify_one();
         };
         handlers.error = [this](const std::string& message) {
             console_.message(message);
@@ -105,7 +106,8 @@ class Run {
         walkInputs(options_.paths, handlers, stop_);
         const std::lock_guard lock(mutex_);
         walkDone_ = true;
-        changed_.notify_all();
+        workReady_.notify_all();
+        resultReady_.notify_one();
     }
 
     // Adds up the sizes of the inputs for the progress bar's time left; a list read from
@@ -133,19 +135,19 @@ class Run {
                 std::unique_lock lock(mutex_);
                 // A worker does not run further ahead of the output than the window, so the
                 // outcomes waiting for their turn stay few.
-                changed_.wait(lock, [&] {
+                workReady_.wait(lock, [&] {
                     return stopped() || (walkDone_ && queue_.empty()) ||
                            (!queue_.empty() && queue_.front().seq < nextEmit_ + window_);
                 });
                 if (stopped() || queue_.empty()) return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
-                changed_.notify_all();
+                spaceFreed_.notify_one();
             }
             Outcome outcome = examine(job.path);
             const std::lock_guard lock(mutex_);
             done_.emplace(job.seq, std::move(outcome));
-            changed_.notify_all();
+            resultReady_.notify_one();
         }
     }
 
@@ -176,7 +178,7 @@ class Run {
             std::optional<Outcome> next;
             {
                 std::unique_lock lock(mutex_);
-                const bool ready = changed_.wait_for(lock, 100ms, [&] {
+                const bool ready = resultReady_.wait_for(lock, 100ms, [&] {
                     return stopped() || done_.count(nextEmit_) != 0 ||
                            (walkDone_ && nextEmit_ == queued_);
                 });
@@ -187,7 +189,7 @@ class Run {
                     next = std::move(it->second);
                     done_.erase(it);
                     ++nextEmit_;
-                    changed_.notify_all();
+                    workReady_.notify_one();  // the window moved on by one input
                 }
             }
             if (next) emit(*next);
@@ -329,7 +331,9 @@ class Run {
 
     // Between the walker, the workers and the main thread.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable spaceFreed_;   // the walker waits for room in the queue
+    std::condition_variable workReady_;    // workers wait for an input within the window
+    std::condition_variable resultReady_;  // the main thread waits for the next outcome
     std::deque<Job> queue_;
     std::uint64_t queued_ = 0;
     bool walkDone_ = false;

@@ -24,6 +24,28 @@ AlignedBuffer alignedBuffer(std::size_t size) {
     return AlignedBuffer(p);
 }
 
+// One buffer of `size` bytes per thread and use, kept for the thread's next file: a buffer this
+// large would otherwise be mapped and unmapped again for every small file of a tree.
+std::uint8_t* threadBuffer(AlignedBuffer& slot, std::size_t& slotSize, std::size_t size) {
+    if (slotSize < size) {
+        slot = alignedBuffer(size);
+        slotSize = size;
+    }
+    return slot.get();
+}
+
+std::uint8_t* blockBuffer(std::size_t size) {
+    thread_local AlignedBuffer buffer;
+    thread_local std::size_t bufferSize = 0;
+    return threadBuffer(buffer, bufferSize, size);
+}
+
+std::uint8_t* hashBuffer() {
+    thread_local AlignedBuffer buffer;
+    thread_local std::size_t bufferSize = 0;
+    return threadBuffer(buffer, bufferSize, kHashPiece);
+}
+
 struct Candidate {
     std::uint64_t start;
     std::size_t literal;
@@ -49,7 +71,7 @@ class Scanner::Pass {
         if (scanner_.literals_.empty()) return;
         const std::size_t overlap = scanner_.matcher_->longest() - 1;
         const std::size_t lead = (overlap + 63) / 64 * 64;
-        AlignedBuffer buffer = alignedBuffer(lead + kBlockSize + scan::LiteralMatcher::kPadding);
+        std::uint8_t* const buffer = blockBuffer(lead + kBlockSize + scan::LiteralMatcher::kPadding);
         std::uint64_t offset = 0;  // of the next byte to read
         std::size_t carried = 0;   // bytes kept from the previous block in front of the new ones
         while (offset < file_.size()) {
@@ -57,9 +79,9 @@ class Scanner::Pass {
                 result_.interrupted = true;
                 return;
             }
-            const std::size_t n = file_.readAt(offset, {buffer.get() + lead, kBlockSize});
+            const std::size_t n = file_.readAt(offset, {buffer + lead, kBlockSize});
             if (n == 0) break;  // the file shrank while it was read
-            std::uint8_t* data = buffer.get() + lead - carried;
+            std::uint8_t* data = buffer + lead - carried;
             const std::size_t length = carried + n;
             const std::uint64_t dataStart = offset - carried;
             std::memset(data + length, 0, scan::LiteralMatcher::kPadding);
@@ -80,7 +102,7 @@ class Scanner::Pass {
                 nextHit - std::min<std::uint64_t>(nextHit, scanner_.maxHeaderOffset_);
             decideBefore(mark);
             carried = std::min(overlap, length);
-            std::memmove(buffer.get() + lead - carried, data + length - carried, carried);
+            std::memmove(buffer + lead - carried, data + length - carried, carried);
         }
         source_.setWindow(0, {});
         decideBefore(std::numeric_limits<std::uint64_t>::max());
@@ -141,14 +163,14 @@ class Scanner::Pass {
     }
 
     Digest hash(std::uint64_t start, std::uint64_t length) {
-        if (!hashBuffer_) hashBuffer_ = alignedBuffer(kHashPiece);
+        std::uint8_t* const buffer = hashBuffer();
         Sha256 sha;
         for (std::uint64_t done = 0; done < length;) {
             const auto piece =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kHashPiece, length - done));
-            const std::size_t n = file_.readAt(start + done, {hashBuffer_.get(), piece});
+            const std::size_t n = file_.readAt(start + done, {buffer, piece});
             if (n == 0) break;
-            sha.update({hashBuffer_.get(), n});
+            sha.update({buffer, n});
             done += n;
         }
         return sha.finish();
@@ -159,7 +181,6 @@ class Scanner::Pass {
     FileSource source_;
     std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
     std::uint64_t acceptedEnd_ = 0;
-    AlignedBuffer hashBuffer_;
     FileScan result_;
 };
 
