@@ -28,7 +28,8 @@ cli::FileScan scanFile(const std::string& path, cli::ScanSettings settings = {ev
     const cli::InputFile file(path);
     std::atomic<std::uint64_t> done{0};
     const std::atomic<bool> stop{false};
-    auto result = scanner.scan(file, done, stop);
+    cli::ScanBuffers buffers;
+    auto result = scanner.scan(file, buffers, done, stop);
     EXPECT_EQ(done.load(), file.size());
     return result;
 }
@@ -118,7 +119,8 @@ TEST(BatchScan, AStopEndsTheScanBetweenBlocks) {
     const cli::InputFile file(path);
     std::atomic<std::uint64_t> done{0};
     const std::atomic<bool> stop{true};
-    const auto result = scanner.scan(file, done, stop);
+    cli::ScanBuffers buffers;
+    const auto result = scanner.scan(file, buffers, done, stop);
     EXPECT_TRUE(result.interrupted);
     EXPECT_TRUE(result.found.empty());
 }

@@ -129,6 +129,7 @@ class Run {
     }
 
     void work() {
+        ScanBuffers buffers;
         while (true) {
             Job job;
             {
@@ -144,14 +145,14 @@ class Run {
                 queue_.pop_front();
                 spaceFreed_.notify_one();
             }
-            Outcome outcome = examine(job.path);
+            Outcome outcome = examine(job.path, buffers);
             const std::lock_guard lock(mutex_);
             done_.emplace(job.seq, std::move(outcome));
             resultReady_.notify_one();
         }
     }
 
-    Outcome examine(const std::string& path) {
+    Outcome examine(const std::string& path, ScanBuffers& buffers) {
         Outcome o;
         o.path = path;
         try {
@@ -168,7 +169,7 @@ class Run {
             }
             if (options_.force) inputs_.insert(o.file->identity());
         }
-        o.scan = scanner_.scan(*o.file, bytesDone_, stop_);
+        o.scan = scanner_.scan(*o.file, buffers, bytesDone_, stop_);
         return o;
     }
 

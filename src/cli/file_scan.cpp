@@ -12,38 +12,11 @@ namespace {
 
 constexpr std::size_t kHashPiece = std::size_t{256} << 10;
 
-struct AlignedFree {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using AlignedBuffer = std::unique_ptr<std::uint8_t[], AlignedFree>;
-
-AlignedBuffer alignedBuffer(std::size_t size) {
+ScanBuffers::Buffer alignedBuffer(std::size_t size) {
     const std::size_t rounded = (size + 63) / 64 * 64;
     auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(64, rounded));
     if (p == nullptr) throw std::bad_alloc();
-    return AlignedBuffer(p);
-}
-
-// One buffer of `size` bytes per thread and use, kept for the thread's next file: a buffer this
-// large would otherwise be mapped and unmapped again for every small file of a tree.
-std::uint8_t* threadBuffer(AlignedBuffer& slot, std::size_t& slotSize, std::size_t size) {
-    if (slotSize < size) {
-        slot = alignedBuffer(size);
-        slotSize = size;
-    }
-    return slot.get();
-}
-
-std::uint8_t* blockBuffer(std::size_t size) {
-    thread_local AlignedBuffer buffer;
-    thread_local std::size_t bufferSize = 0;
-    return threadBuffer(buffer, bufferSize, size);
-}
-
-std::uint8_t* hashBuffer() {
-    thread_local AlignedBuffer buffer;
-    thread_local std::size_t bufferSize = 0;
-    return threadBuffer(buffer, bufferSize, kHashPiece);
+    return ScanBuffers::Buffer(p);
 }
 
 struct Candidate {
@@ -61,17 +34,35 @@ struct LaterStart {
 
 }  // namespace
 
+void ScanBuffers::Free::operator()(std::uint8_t* p) const {
+    std::free(p);
+}
+
+std::uint8_t* ScanBuffers::block(std::size_t size) {
+    if (blockSize_ < size) {
+        block_ = alignedBuffer(size);
+        blockSize_ = size;
+    }
+    return block_.get();
+}
+
+std::uint8_t* ScanBuffers::hash() {
+    if (!hash_) hash_ = alignedBuffer(kHashPiece);
+    return hash_.get();
+}
+
 // The state of one file's scan: the pending candidates and the end of the last module accepted.
 class Scanner::Pass {
   public:
-    Pass(const Scanner& scanner, const InputFile& file)
-        : scanner_(scanner), file_(file), source_(file) {}
+    Pass(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers)
+        : scanner_(scanner), file_(file), buffers_(buffers), source_(file) {}
 
     void run(std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) {
         if (scanner_.literals_.empty()) return;
         const std::size_t overlap = scanner_.matcher_->longest() - 1;
         const std::size_t lead = (overlap + 63) / 64 * 64;
-        std::uint8_t* const buffer = blockBuffer(lead + kBlockSize + scan::LiteralMatcher::kPadding);
+        std::uint8_t* const buffer =
+            buffers_.block(lead + kBlockSize + scan::LiteralMatcher::kPadding);
         std::uint64_t offset = 0;  // of the next byte to read
         std::size_t carried = 0;   // bytes kept from the previous block in front of the new ones
         while (offset < file_.size()) {
@@ -163,7 +154,7 @@ class Scanner::Pass {
     }
 
     Digest hash(std::uint64_t start, std::uint64_t length) {
-        std::uint8_t* const buffer = hashBuffer();
+        std::uint8_t* const buffer = buffers_.hash();
         Sha256 sha;
         for (std::uint64_t done = 0; done < length;) {
             const auto piece =
@@ -178,6 +169,7 @@ class Scanner::Pass {
 
     const Scanner& scanner_;
     const InputFile& file_;
+    ScanBuffers& buffers_;
     FileSource source_;
     std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
     std::uint64_t acceptedEnd_ = 0;
@@ -203,9 +195,9 @@ Scanner::Scanner(ScanSettings settings) : settings_(std::move(settings)) {
 
 Scanner::~Scanner() = default;
 
-FileScan Scanner::scan(const InputFile& file, std::atomic<std::uint64_t>& bytesDone,
-                       const std::atomic<bool>& stop) const {
-    Pass pass(*this, file);
+FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
+                       std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) const {
+    Pass pass(*this, file, buffers);
     try {
         pass.run(bytesDone, stop);
     } catch (const FileError& e) {

@@ -51,6 +51,24 @@ struct FileScan {
     bool interrupted = false;
 };
 
+// The working memory of one scanning thread, kept from file to file: buffers this large would
+// otherwise be mapped and unmapped again for every small file of a tree.
+class ScanBuffers {
+  public:
+    std::uint8_t* block(std::size_t size);  // 64-byte aligned
+    std::uint8_t* hash();
+
+    struct Free {
+        void operator()(std::uint8_t* p) const;
+    };
+    using Buffer = std::unique_ptr<std::uint8_t[], Free>;
+
+  private:
+    Buffer block_;
+    std::size_t blockSize_ = 0;
+    Buffer hash_;
+};
+
 // The signatures of the chosen kinds and the matcher over them; shared by every worker.
 class Scanner {
   public:
@@ -63,8 +81,8 @@ class Scanner {
     Scanner& operator=(const Scanner&) = delete;
 
     // `bytesDone` grows by each block read; `stop` ends the scan between blocks.
-    FileScan scan(const InputFile& file, std::atomic<std::uint64_t>& bytesDone,
-                  const std::atomic<bool>& stop) const;
+    FileScan scan(const InputFile& file, ScanBuffers& buffers,
+                  std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) const;
 
     struct Literal {
         const formats::Format* format;

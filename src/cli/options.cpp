@@ -56,9 +56,13 @@ std::vector<formats::Kind> parseKinds(std::string_view list) {
                 return lower(f.ext) == name || lower(f.name) == name;
             });
             if (it == formats.end()) {
-                std::string known;
-                for (const auto& f : formats) known += (known.empty() ? "" : ",") + lower(f.ext);
-                throw UsageError("unknown kind '" + name + "' (kinds: " + known + ")");
+                std::string message = "unknown kind '" + name + "' (kinds:";
+                for (const auto& f : formats) {
+                    message += ' ';
+                    message += lower(f.ext);
+                }
+                message += ')';
+                throw UsageError(message);
             }
             if (std::find(kinds.begin(), kinds.end(), it->kind) == kinds.end())
                 kinds.push_back(it->kind);
