@@ -1,8 +1,11 @@
 // The batch command as a user runs it: the real binary on directories of files with modules
 // planted in junk, its standard output parsed (JSON Lines by a JSON parser), the files it wrote
 // compared byte for byte, and its exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -433,6 +436,49 @@ TEST(BatchCommand, TableHasAHeaderAndOneAlignedRowPerModule) {
         EXPECT_EQ(rows[i].find("game/MUSIC.DAT"), inputColumn) << rows[i];
         EXPECT_EQ(rows[i].substr(0, 8), hexOffset(c.archive.modules[i - 1].start));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+C while the run waits for more paths on standard input: it stops at once with 130, the
+// module it had finished stays, and no temporary file is left.
+TEST(BatchCommand, InterruptStopsCleanly) {
+    TempDir d;
+    const std::string mod = fixtures::modModule("First");
+    d.write("first.bin", fixtures::filler(100) + mod);
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    const std::string errPath = d.file("stderr.txt");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::close(in[1]);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        if (::chdir(d.path().c_str()) != 0) ::_exit(125);
+        ::execl(GLINT_BINARY, GLINT_BINARY, "rip", "-o", "out", "-", nullptr);
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const std::string list = "first.bin\n";
+    ASSERT_EQ(::write(in[1], list.data(), list.size()), static_cast<ssize_t>(list.size()));
+    const std::string saved = d.file("out/first.bin_00000064.mod");
+    for (int i = 0; i < 1000 && !fs::exists(saved); ++i) ::usleep(10000);
+    ASSERT_TRUE(fs::exists(saved));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(in[1]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(readFile(errPath).find("interrupted"), std::string::npos) << readFile(errPath);
+    EXPECT_EQ(filesIn(d.path() / "out"), std::set<std::string>{"first.bin_00000064.mod"});
+    EXPECT_EQ(readFile(saved), mod);
 }
 
 }  // namespace

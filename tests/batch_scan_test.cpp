@@ -5,6 +5,7 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "cli/console.hpp"
 #include "cli/file_scan.hpp"
 #include "cli/json.hpp"
 #include "cli/naming.hpp"
@@ -188,6 +189,18 @@ TEST(BatchOptions, ParsedForms) {
     EXPECT_EQ(cli::parseOptions(bare).paths, std::vector<std::string>{"-"});
     const std::vector<std::string> crossed = {"list", "--min-size", "2K", "--max-size", "1K"};
     EXPECT_THROW(cli::parseOptions(crossed), cli::UsageError);
+}
+
+TEST(BatchProgress, BarShowsShareRateAndTimeLeftInOneLine) {
+    const std::string half = cli::progressLine(512ULL << 20, 1ULL << 30, 2.0);
+    EXPECT_EQ(half, "[############------------]  50% 512 MiB of 1.00 GiB  256 MiB/s  0:02 left");
+    // While the inputs are still being counted: bytes and rate only.
+    const std::string counting = cli::progressLine(3ULL << 40, std::nullopt, 10.0);
+    EXPECT_EQ(counting, "[????????????????????????] 3.00 TiB  307 GiB/s");
+    const std::string huge = cli::progressLine(1, ~0ULL, 1e-9);
+    EXPECT_LE(huge.size(), 79U);
+    EXPECT_EQ(cli::byteText(1023), "1023 B");
+    EXPECT_EQ(cli::byteText(1536), "1.50 KiB");
 }
 
 TEST(BatchJson, StringsAreAlwaysValidJson) {
