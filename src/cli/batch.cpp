@@ -1,7 +1,9 @@
 #include "cli/batch.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -296,32 +298,33 @@ class Run {
         }
     }
 
+    // A few short lines, each within 80 columns for the usual counts.
     void summary() {
+        console_.message(plural(files_, "file", "files") + ", " + byteText(bytes_) + ", " +
+                         plural(errors_.load(), "error", "errors"));
         std::uint64_t modules = 0;
         std::string kinds;
         for (const auto& format : formats::allFormats()) {
             const auto it = byKind_.find(format.kind);
             if (it == byKind_.end()) continue;
             modules += it->second;
-            kinds += (kinds.empty() ? " (" : ", ") + std::string(format.name) + " " +
+            kinds += (kinds.empty() ? "by kind: " : ", ") + std::string(format.name) + " " +
                      std::to_string(it->second);
         }
-        if (!kinds.empty()) kinds += ")";
-        std::string line = plural(files_, "file", "files") + ", " + byteText(bytes_) + ": " +
-                           plural(modules, "module", "modules") + kinds;
-        if (options_.command == Command::Rip) line += ", " + std::to_string(saved_) + " saved";
-        console_.message(line);
-        std::string more =
-            plural(duplicates_, "duplicate", "duplicates") + ", " +
-            plural(tally_.implausibleDropped, "implausible hit", "implausible hits") + " dropped";
+        std::string found = plural(modules, "module", "modules");
+        if (options_.command == Command::Rip) found += ", " + std::to_string(saved_) + " saved";
         if (implausibleShown_ > 0)
-            more +=
+            found +=
                 ", " + plural(implausibleShown_, "implausible hit", "implausible hits") + " shown";
-        more += ", " + plural(tally_.insideModules, "hit", "hits") + " inside modules";
+        console_.message(found);
+        if (!kinds.empty()) console_.message(kinds);
+        std::string dropped =
+            plural(duplicates_, "duplicate", "duplicates") + ", " +
+            plural(tally_.implausibleDropped, "implausible hit", "implausible hits") +
+            " dropped, " + plural(tally_.insideModules, "hit", "hits") + " inside modules";
         if (tally_.outsideSizeRange > 0)
-            more += ", " + std::to_string(tally_.outsideSizeRange) + " outside the size range";
-        more += ", " + plural(errors_.load(), "error", "errors");
-        console_.message(more);
+            dropped += ", " + std::to_string(tally_.outsideSizeRange) + " outside the size range";
+        console_.message(dropped);
     }
 
     const Options& options_;
@@ -382,7 +385,11 @@ int runBatch(std::span<const std::string> args) {
     }
     captureCreationMode();
     const StopOnSignals signals;
-    Console console(stdout, stderr);
+    // Paths typed at the terminal would be mixed up with the bar's redrawing.
+    const bool typedPaths =
+        std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end() &&
+        ::isatty(0) == 1;
+    Console console(stdout, stderr, !typedPaths);
     Run run(options, console);
     return run.execute();
 }

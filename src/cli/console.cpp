@@ -7,10 +7,10 @@
 
 namespace cli {
 
-Console::Console(std::FILE* out, std::FILE* err)
+Console::Console(std::FILE* out, std::FILE* err, bool progress)
     : out_(out),
       err_(err),
-      progressShown_(::isatty(::fileno(err)) == 1),
+      progressShown_(progress && ::isatty(::fileno(err)) == 1),
       outIsTerminal_(::isatty(::fileno(out)) == 1),
       started_(std::chrono::steady_clock::now()) {}
 

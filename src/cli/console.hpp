@@ -14,7 +14,8 @@ namespace cli {
 
 class Console {
   public:
-    Console(std::FILE* out, std::FILE* err);
+    // `progress`: draw the bar (only ever when stderr is a terminal).
+    Console(std::FILE* out, std::FILE* err, bool progress);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
