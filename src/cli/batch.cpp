@@ -376,7 +376,8 @@ int runBatch(std::span<const std::string> args) {
         return 2;
     }
     if (options.command == Command::Help) {
-        std::fwrite(helpText().data(), 1, helpText().size(), stdout);
+        const std::string help = helpText();
+        std::fwrite(help.data(), 1, help.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (options.command == Command::Version) {

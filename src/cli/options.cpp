@@ -35,7 +35,8 @@ constexpr std::string_view kHelp =
     "      --version        show the version and exit\n"
     "\n"
     "Exit status: 0 when every input was read and every module saved, 1 when any\n"
-    "input could not be read or any output not written, 2 for a usage error.\n";
+    "input could not be read or any output not written, 2 for a usage error.\n"
+    "\n";
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -213,8 +214,18 @@ Options parseOptions(std::span<const std::string> args) {
     return o;
 }
 
-std::string_view helpText() {
-    return kHelp;
+std::string helpText() {
+    std::string text(kHelp);
+    // The kinds come from the formats library, wrapped within 80 columns.
+    std::string line = "Kinds:";
+    for (const auto& f : formats::allFormats()) {
+        if (line.size() + 1 + f.ext.size() > 79) {
+            text += line + '\n';
+            line = "      ";
+        }
+        line += ' ' + lower(f.ext);
+    }
+    return text + line + '\n';
 }
 
 }  // namespace cli

@@ -42,6 +42,6 @@ Options parseOptions(std::span<const std::string> args);
 // "12345", "64K", "1.5M" is not accepted; K, M and G are powers of 1024.
 std::optional<std::uint64_t> parseByteSize(std::string_view text);
 
-std::string_view helpText();
+std::string helpText();
 
 }  // namespace cli
