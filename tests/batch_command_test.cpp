@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/json.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/run_command.hpp"
 #include "support/temp_dir.hpp"
@@ -24,6 +25,7 @@ using nlohmann::json;
 using testing_support::CommandResult;
 using testing_support::readFile;
 using testing_support::TempDir;
+namespace json_text = cli::json;
 
 CommandResult glint(std::vector<std::string> args, const std::string& cwd,
                     const std::string& input = {}, bool asNobody = false) {
@@ -417,6 +419,14 @@ TEST(BatchCommand, TitlesAndNamesWithAnyBytesStayValidJson) {
     EXPECT_EQ(lines[0]["title"], "Ç░ \"q\" \\ ☺");
     EXPECT_EQ(lines[0]["input"], "./bad\uFFFDname.bin");
     EXPECT_EQ(lines[0]["input_hex"], "2e2f626164ff6e616d652e62696e");
+    // The output's name holds the same bytes.
+    const auto rip = glint({"rip", "--json", "-o", "out", "."}, d.path().string());
+    ASSERT_EQ(rip.status, 0) << rip.err;
+    const auto saved = jsonLines(rip.out);
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_EQ(saved[0]["output"], "out/bad\uFFFDname.bin_00000014.s3m");
+    EXPECT_EQ(saved[0]["output_hex"], json_text::hex("out/bad\xFFname.bin_00000014.s3m"));
+    EXPECT_TRUE(fs::exists(d.path() / "out/bad\xFFname.bin_00000014.s3m"));
     // The table shows no raw control byte.
     const auto table = glint({"list", "."}, d.path().string());
     EXPECT_EQ(table.out.find('\x01'), std::string::npos);

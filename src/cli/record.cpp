@@ -100,10 +100,10 @@ std::string jsonLine(const Record& r) {
     } else {
         out += "null";
     }
-    appendKey(out, "output");
     if (r.output) {
-        json::appendString(out, *r.output);
+        appendPath(out, "output", *r.output);
     } else {
+        appendKey(out, "output");
         out += "null";
     }
     appendKey(out, "sha256");

@@ -2,12 +2,12 @@
 # The batch command in a terminal: its progress bar shows on stderr while it runs, the table and
 # the summary that follow leave no trace of it, paths typed at the terminal are read without a
 # bar, and the full-screen program never appears.
-BIN=$1 SRC=$2
+BIN=$1 SRC=$2 FIXTURES=$3
 source "$SRC/tests/e2e/lib/common.bash"
 
 dir="$WORK/games"
 mkdir -p "$dir"
-"$(dirname "$BIN")/bench/make_fixtures" "$dir" >/dev/null
+"$FIXTURES" "$dir" >/dev/null
 
 start_shell "$dir"
 # The path list arrives slowly through a pipe: the run waits, with its bar drawn.
