@@ -85,7 +85,9 @@ TEST(BatchScan, ModulesFromManyBlocksComeInOrderOfTheirStart) {
     std::string bytes;
     std::vector<std::size_t> starts;
     for (int i = 0; i < 12; ++i) {
-        bytes += fixtures::filler(Scanner::kBlockSize / 3 + 1000 * i, static_cast<unsigned>(i));
+        bytes += fixtures::filler(
+            Scanner::kBlockSize / 3 + std::size_t{1000} * static_cast<std::size_t>(i),
+            static_cast<unsigned>(i));
         starts.push_back(bytes.size());
         bytes += i % 2 == 0 ? fixtures::modModule("Even " + std::to_string(i))
                             : fixtures::s3mModule("Odd " + std::to_string(i));
