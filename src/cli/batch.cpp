@@ -263,13 +263,14 @@ class Run {
         const std::string input = baseName(o.path);
         const std::string name = names_.claim(expandName(
             options_.nameTemplate,
-            {input, f.start, f.format->name, f.format->ext, f.examination.title, index_}));
+            {input, f.start, f.format->name, savedFormat(f).ext, f.examination.title, index_}));
         const std::string& dir = options_.outputDir;
         const std::string path = dir.back() == '/' ? dir + name : dir + "/" + name;
         const FileIdentity inputId = o.file->identity();
         try {
             saveRange(
-                *o.file, f.start, f.saved, path, options_.force ? Replace::Allowed : Replace::Never,
+                *o.file, f.dataStart, f.saved, path,
+                options_.force ? Replace::Allowed : Replace::Never,
                 [this](const FileIdentity& id) {
                     const std::lock_guard lock(identities_);
                     written_.insert(id);

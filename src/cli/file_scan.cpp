@@ -138,9 +138,16 @@ class Scanner::Pass {
         f.format = lit.format;
         f.signature = lit.bytes;
         f.examination = lit.format->examine(source_, c.start);
-        f.saved = std::min(f.examination.length, file_.size() - c.start);
+        const std::uint64_t extent = std::min(f.examination.length, file_.size() - c.start);
+        f.dataStart = c.start;
+        f.saved = extent;
+        if (const auto& inner = f.examination.inner; inner && inner->offset < extent) {
+            f.dataStart = c.start + inner->offset;
+            f.saved = std::min(inner->length, extent - inner->offset);
+        }
         if (f.examination.verdict != formats::Verdict::Implausible) {
-            acceptedEnd_ = std::max(acceptedEnd_, c.start + f.saved);
+            // A container's whole extent is taken: the module inside it is not found again.
+            acceptedEnd_ = std::max(acceptedEnd_, c.start + extent);
         } else if (!scanner_.settings_.all) {
             ++tally.implausibleDropped;
             return;
@@ -149,7 +156,7 @@ class Scanner::Pass {
             ++tally.outsideSizeRange;
             return;
         }
-        f.sha256 = hash(f.start, f.saved);
+        f.sha256 = hash(f.dataStart, f.saved);
         result_.found.push_back(std::move(f));
     }
 

@@ -34,9 +34,17 @@ struct Found {
     const formats::Format* format = nullptr;
     std::string_view signature;
     formats::Examination examination;
-    std::uint64_t saved = 0;  // bytes to save: the computed length, cut at the input's end
+    // The bytes to save: the module itself, or for a container (UMX) the module inside it,
+    // from `dataStart` for `saved` bytes (the computed length, cut at the input's end).
+    std::uint64_t dataStart = 0;
+    std::uint64_t saved = 0;
     Digest sha256{};
 };
+
+// The format of the bytes saved: the module inside a container, or the module itself.
+inline const formats::Format& savedFormat(const Found& f) {
+    return f.examination.inner ? formats::formatOf(f.examination.inner->kind) : *f.format;
+}
 
 struct FileTally {
     std::uint64_t implausibleDropped = 0;  // hits whose header makes no sense

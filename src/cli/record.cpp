@@ -82,6 +82,11 @@ std::string jsonLine(const Record& r) {
     out += std::to_string(f.start);
     appendKey(out, "kind");
     json::appendString(out, f.format->name);
+    appendKey(out, "inner_kind");
+    if (f.examination.inner)
+        json::appendString(out, savedFormat(f).name);
+    else
+        out += "null";
     appendKey(out, "signature");
     json::appendCp437String(out, f.signature);
     appendKey(out, "title");
@@ -131,6 +136,7 @@ std::string tableRow(const Record& r) {
     row += titleColumn(f.examination.title);
     row += ' ';
     row += shownName(r.input);
+    if (f.examination.inner) row += " (" + std::string(savedFormat(f).name) + " inside)";
     if (r.output) row += " -> " + shownName(*r.output);
     if (r.saving && !r.output && !r.duplicateOf) row += " (not saved)";
     if (r.duplicateOf)
