@@ -100,9 +100,9 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 6U) << r.out;
-    const std::set<std::string> keys = {"input",  "offset", "kind",        "signature",
-                                        "title",  "length", "verdict",     "reason",
-                                        "output", "sha256", "duplicate_of"};
+    const std::set<std::string> keys = {"input",     "offset", "kind",   "inner_kind",
+                                        "signature", "title",  "length", "verdict",
+                                        "reason",    "output", "sha256", "duplicate_of"};
     for (const auto& line : lines) {
         std::set<std::string> got;
         for (const auto& [k, v] : line.items()) got.insert(k);
