@@ -134,7 +134,7 @@ TEST(MoreFormats, AnInputEndingBetweenChunksBeforeTheLastOneIsTruncated) {
 TEST(MoreFormats, EveryCutAfterTheFieldsThatJudgeTheHitIsTruncatedPastTheInput) {
     // The bytes each kind needs before a hit can be told from a stray signature.
     const std::map<std::string, std::size_t> judged{
-        {"umx", 4},  {"j2b", 8},  {"med", 12}, {"okt", 8},  {"dbm", 4},
+        {"umx", 4},  {"j2b", 8},  {"med", 36}, {"okt", 8},  {"dbm", 4},
         {"dsm", 12}, {"ptm", 48}, {"gdm", 77}, {"imf", 64}, {"mo3", 8}};
     for (const Case& c : builtModules()) {
         for (std::size_t cut = judged.at(c.name); cut < c.module.size(); ++cut) {
@@ -214,6 +214,9 @@ std::vector<Broken> brokenModules() {
          "block count 0"},
         {"med block outside", formats::examineMed, med, 52 + 788, be32(0xFFFFFF), "block 0 at"},
         {"med tiny length", formats::examineMed, med, 4, be32(40), "module length 40"},
+        // Code in a player library that names the tags: offsets far past a short input.
+        {"med huge length", formats::examineMed, med, 4, be32(0x740E817C),
+         "module length 1947107708"},
         {"okt volume", formats::examineOkt, okt, 8 + 8 + 8 + 8 + 28, std::string("\x00\x41", 2),
          "volume 65 > 64"},
         {"okt order", formats::examineOkt, okt, okt.find("PATT") + 8, std::string(1, '\x05'),

@@ -14,6 +14,7 @@ namespace {
 constexpr std::uint64_t kHeaderSize = 52;
 constexpr std::uint64_t kSongSize = 63 * 8 + 284;  // sample settings, then the song proper
 constexpr std::uint64_t kExpSize = 80;
+constexpr std::uint64_t kMaxLength = 256u << 20;  // far beyond any real module
 constexpr unsigned kMaxBlocks = 0x7FFF, kMaxSamples = 63;
 constexpr std::size_t kMaxTitle = 256;
 
@@ -31,14 +32,17 @@ Examination examineMed(const Source& source, std::uint64_t start) {
     const auto where = [](std::string_view what, std::uint64_t at) {
         return std::string(what) + " at " + std::to_string(at) + " outside the module";
     };
-    if (length <= kHeaderSize)
-        return implausible("module length " + std::to_string(length) + " <= 52");
+    if (length <= kHeaderSize || length > kMaxLength)
+        return implausible("module length " + std::to_string(length) + " is not 53-256M");
     if (outside(songAt, kSongSize)) return implausible(where("song", songAt));
+    if (outside(blocksAt, 4)) return implausible(where("block array", blocksAt));
+    if (samplesAt != 0 && outside(samplesAt, 4))
+        return implausible(where("sample array", samplesAt));
+    if (expAt != 0 && outside(expAt, kExpSize)) return implausible(where("expansion data", expAt));
     // A cut header or song leaves only the length to go by; tables past the end go unchecked.
     if (pastEnd(source, start, 0, kHeaderSize) ||
         pastEnd(source, start, songAt + std::uint64_t{63} * 8, 284))
         return measured(source, start, length, {});
-    if (expAt != 0 && outside(expAt, kExpSize)) return implausible(where("expansion data", expAt));
 
     std::string title;
     if (expAt != 0) {
