@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace cli::json {
 namespace {
@@ -97,7 +97,7 @@ void appendString(std::string& out, std::string_view utf8) {
 void appendCp437String(std::string& out, std::string_view bytes) {
     out += '"';
     for (const char b : bytes) {
-        const char32_t c = cp437Char(static_cast<std::uint8_t>(b));
+        const char32_t c = text::cp437Char(static_cast<std::uint8_t>(b));
         if (c >= 0x20 && c < 0x7F) {
             appendAscii(out, static_cast<char>(c));
         } else {

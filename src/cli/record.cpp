@@ -2,31 +2,13 @@
 
 #include <cstdio>
 
-#include "cli/cp437.hpp"
 #include "cli/json.hpp"
+#include "text/cp437.hpp"
 
 namespace cli {
 namespace {
 
 constexpr std::size_t kTitleColumns = 22;
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // A title for a terminal: one column per byte, control bytes as '.'.
 std::string titleColumn(std::string_view title) {
@@ -35,7 +17,7 @@ std::string titleColumn(std::string_view title) {
     for (const char b : title) {
         if (columns == kTitleColumns) break;
         const auto v = static_cast<std::uint8_t>(b);
-        appendUtf8(out, v < 0x20 || v == 0x7F ? U'.' : cp437Char(v));
+        text::appendUtf8(out, v < 0x20 || v == 0x7F ? U'.' : text::cp437Char(v));
         ++columns;
     }
     out.append(kTitleColumns - columns, ' ');

@@ -1,5 +1,6 @@
 #include "tui/screen_buffer.hpp"
 
+#include "text/cp437.hpp"
 #include "tui/text.hpp"
 
 namespace tui {
@@ -10,7 +11,7 @@ void ScreenBuffer::clear(Cell fill) {
 
 std::string ScreenBuffer::line(int row) const {
     std::string out;
-    for (int c = 0; c < kCols; ++c) appendUtf8(out, at(row, c).ch);
+    for (int c = 0; c < kCols; ++c) text::appendUtf8(out, at(row, c).ch);
     return out;
 }
 

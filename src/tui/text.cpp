@@ -1,20 +1,9 @@
 #include "tui/text.hpp"
 
-#include <array>
+#include "text/cp437.hpp"
 
 namespace tui {
 namespace {
-
-constexpr std::array<char32_t, 32> kLow = {
-    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
-
-constexpr char32_t kHigh[129] =
-    U"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
-    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 
 // Characters that take no cell or change the layout of the characters around them: format
 // characters (bidirectional controls such as U+202E, zero-width joiners, the byte-order mark,
@@ -54,11 +43,9 @@ bool singleCell(char32_t c) {
 
 }  // namespace
 
+// The screen shows the NUL byte as a blank.
 char32_t cp437Glyph(std::uint8_t byte) {
-    if (byte < 0x20) return kLow[byte];
-    if (byte == 0x7F) return U'\u2302';
-    if (byte < 0x80) return byte;
-    return kHigh[byte - 0x80];
+    return byte == 0 ? U' ' : text::cp437Char(byte);
 }
 
 std::u32string glyphs(std::string_view text, Encoding encoding) {
@@ -101,27 +88,9 @@ std::u32string glyphs(std::string_view text, Encoding encoding) {
     return out;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string toUtf8(std::u32string_view text) {
     std::string out;
-    for (char32_t c : text) appendUtf8(out, c);
+    for (char32_t c : text) ::text::appendUtf8(out, c);
     return out;
 }
 

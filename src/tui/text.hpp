@@ -20,6 +20,5 @@ char32_t cp437Glyph(std::uint8_t byte);
 std::u32string glyphs(std::string_view text, Encoding encoding);
 
 std::string toUtf8(std::u32string_view text);
-void appendUtf8(std::string& out, char32_t c);
 
 }  // namespace tui
