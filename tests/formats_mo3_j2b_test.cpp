@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/crc32.hpp"
-#include "formats/extra_examiners.hpp"
+#include "formats/examiners.hpp"
 #include "formats/memory_source.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"

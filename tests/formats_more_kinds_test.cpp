@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "formats/extra_examiners.hpp"
+#include "formats/examiners.hpp"
 #include "formats/format.hpp"
 #include "formats/memory_source.hpp"
 #include "scan/signatures.hpp"

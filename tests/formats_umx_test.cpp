@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "formats/extra_examiners.hpp"
+#include "formats/examiners.hpp"
 #include "formats/memory_source.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"

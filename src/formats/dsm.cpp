@@ -8,7 +8,7 @@
 
 #include "formats/block.hpp"
 #include "formats/chunks.hpp"
-#include "formats/extra_examiners.hpp"
+#include "formats/examiners.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {

@@ -18,5 +18,16 @@ Examination examineAmf(const Source& source, std::uint64_t start);
 Examination examinePsm(const Source& source, std::uint64_t start);
 Examination examineXm(const Source& source, std::uint64_t start);
 Examination examineIt(const Source& source, std::uint64_t start);
+// Kinds the batch command alone looks for.
+Examination examineUmx(const Source& source, std::uint64_t start);
+Examination examineJ2b(const Source& source, std::uint64_t start);
+Examination examineMed(const Source& source, std::uint64_t start);
+Examination examineOkt(const Source& source, std::uint64_t start);
+Examination examineDbm(const Source& source, std::uint64_t start);
+Examination examineDsm(const Source& source, std::uint64_t start);
+Examination examinePtm(const Source& source, std::uint64_t start);
+Examination examineGdm(const Source& source, std::uint64_t start);
+Examination examineImf(const Source& source, std::uint64_t start);
+Examination examineMo3(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/block.hpp"
-#include "formats/extra_examiners.hpp"
+#include "formats/examiners.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formats/block.hpp"
-#include "formats/extra_examiners.hpp"
+#include "formats/examiners.hpp"
 #include "formats/memory_source.hpp"
 #include "formats/mo3_unpack.hpp"
 #include "formats/outcome.hpp"

@@ -2,7 +2,6 @@
 #include <array>
 
 #include "formats/examiners.hpp"
-#include "formats/extra_examiners.hpp"
 #include "formats/format.hpp"
 
 namespace formats {

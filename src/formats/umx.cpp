@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/block.hpp"
-#include "formats/extra_examiners.hpp"
+#include "formats/examiners.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {

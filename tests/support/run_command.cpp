@@ -12,12 +12,12 @@
 
 namespace testing_support {
 
-CommandResult runCommand(const CommandSpec& spec) {
+CommandResult runCommand(const ChildCommand& command) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     std::vector<char*> argv;
-    for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -25,8 +25,8 @@ CommandResult runCommand(const CommandSpec& spec) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) ::_exit(125);
-        if (spec.asNobody && ::geteuid() == 0) {
+        if (!command.cwd.empty() && ::chdir(command.cwd.c_str()) != 0) ::_exit(125);
+        if (command.asNobody && ::geteuid() == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(125);
         }
@@ -39,7 +39,7 @@ CommandResult runCommand(const CommandSpec& spec) {
     CommandResult r;
     std::size_t written = 0;
     int inFd = in[1];
-    if (spec.input.empty()) {
+    if (command.input.empty()) {
         ::close(inFd);
         inFd = -1;
     }
@@ -64,9 +64,9 @@ CommandResult runCommand(const CommandSpec& spec) {
         }
         if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
             const ssize_t n =
-                ::write(inFd, spec.input.data() + written, spec.input.size() - written);
+                ::write(inFd, command.input.data() + written, command.input.size() - written);
             if (n > 0) written += static_cast<std::size_t>(n);
-            if (n < 0 || written == spec.input.size()) {
+            if (n < 0 || written == command.input.size()) {
                 ::close(inFd);
                 inFd = -1;
             }

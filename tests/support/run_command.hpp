@@ -13,13 +13,13 @@ struct CommandResult {
     std::string err;
 };
 
-struct CommandSpec {
+struct ChildCommand {
     std::vector<std::string> args;  // args[0] is the program
     std::string input;              // written to its standard input, which is then closed
     std::string cwd;                // empty: the test's own
     bool asNobody = false;          // when the tests run as root: as user and group 65534
 };
 
-CommandResult runCommand(const CommandSpec& spec);
+CommandResult runCommand(const ChildCommand& command);
 
 }  // namespace testing_support
