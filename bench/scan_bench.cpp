@@ -2,6 +2,8 @@
 // found entry as the status label shows its hit.
 //
 //   --scan-only           time the scan pass alone: entries are recorded, no extraction runs
+//   --no-signatures       scan with every signature off: what reading, threads and the scan
+//                         pass cost without the search
 //   --read-only-compare   also time the floors of the machine: one thread in a read() loop, and
 //                         N threads that each pread a disjoint part of the file and do nothing
 //                         else (N: --threads, or the scan's default); prints best and median of
@@ -10,7 +12,8 @@
 //   --threads N, --block CHUNKS, --portable, --avx2: engine settings (the last two cap the filter)
 //   --save DIR            answer every input box DIR/entryN (N counts the boxes shown)
 //
-//   scan_bench FILE [--scan-only] [--compare | --read-only-compare] [--threads N] [--portable |
+//   scan_bench FILE [--scan-only] [--no-signatures] [--compare | --read-only-compare] [--threads N]
+//   [--portable |
 //   --avx2] [--repeat N] [--block CHUNKS] [--save DIR]
 #include <fcntl.h>
 #include <string.h>
@@ -49,10 +52,11 @@ class HeadlessHost : public core::Host {
         // Hit texts are the status texts of the form "KIND ID "..." found at N".
         if (text.size() > 8 && text.substr(3, 5) == " ID \"") hits.emplace_back(text);
     }
-    core::ScanOptions scanOptions() override { return core::ScanOptions::all(); }
+    core::ScanOptions scanOptions() override { return options; }
     void runCommand(const std::string&, const std::string&) override {}
 
     std::vector<std::string> hits;
+    core::ScanOptions options = core::ScanOptions::all();
     std::string saveDir;
     int boxes = 0;
 };
@@ -164,7 +168,8 @@ std::int64_t naiveScan(const char* path) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s FILE [--scan-only] [--compare | --read-only-compare] [--threads N] "
+                     "usage: %s FILE [--scan-only] [--no-signatures] [--compare | "
+                     "--read-only-compare] [--threads N] "
                      "[--portable | --avx2] [--repeat N] [--block CHUNKS] [--save DIR]\n",
                      argv[0]);
         return 2;
@@ -173,6 +178,7 @@ int main(int argc, char** argv) {
     bool compare = false;
     bool skipSlow = false;  // compare with the floors only
     bool scanOnly = false;
+    bool noSignatures = false;
     std::string saveDir;
     int repeat = 5;
     scan::EngineConfig config;
@@ -184,6 +190,8 @@ int main(int argc, char** argv) {
             compare = skipSlow = true;
         else if (a == "--scan-only")
             scanOnly = true;
+        else if (a == "--no-signatures")
+            noSignatures = true;
         else if (a == "--portable")
             config.matcher = scan::MatcherPath::Portable;
         else if (a == "--avx2")
@@ -201,6 +209,7 @@ int main(int argc, char** argv) {
         config.threads ? config.threads : scan::ChunkPipeline::defaultThreads();
 
     HeadlessHost host;
+    if (noSignatures) host.options = core::ScanOptions::none();
     host.saveDir = saveDir;
     os::Channels channels;
     std::vector<scan::FoundModule> found;
@@ -235,7 +244,7 @@ int main(int argc, char** argv) {
         const double mib = static_cast<double>(bytes) / (1 << 20);
         const scan::ChunkMatcher matcher(0xFFFF, config.matcher);
         std::fprintf(stderr,
-                     "file %.0f MiB, %zu entries, workers %u, filter %s, %zu rounds\n"
+                     "file %.0f MiB, %zu entries, threads %u, filter %s, %zu rounds\n"
                      "                              best s   median s   MiB/s (best)\n",
                      mib, found.size(), readers, filterName(matcher.path()),
                      scanRounds.times.size());

@@ -65,6 +65,8 @@ TEST(LiteralMatcher, EveryPathFindsWhatAPlainSearchFinds) {
         {"if", "if  ", "iff"},               // one pair, nested literals
         {"aa", "aaa", "aaaa"},               // overlapping occurrences of themselves
         {std::string(2, '\0'), "\xff\xfe"},  // bytes at both ends of the range
+        {"if", "M\xe9"},                     // the top bit set in the second byte only
+        {"\xe9M", "if"},                     // and in the first byte only
         {"MAS_UTrack_V", "AB"},
     };
     for (std::size_t s = 0; s < sets.size(); ++s) {

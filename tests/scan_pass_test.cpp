@@ -373,9 +373,9 @@ TEST(ScanPass, PipelinedBlocksThatFailAreReadAgainInOrder) {
     for (std::int64_t at : {100, 64100, 128100, 320100}) file = placed(std::move(file), at, "8CHN");
     TempDir dir;
     const std::string p = dir.write("f.bin", file);
-    os::Channels ch;
     // Reads break before the workers start (the options are read first) and heal at the first
-    // prompt: whatever blocks the workers could not read, the scan reads itself.
+    // prompt: whatever blocks the workers could not read, the scan reads itself. With one
+    // thread, the scan pass's own thread searched every block ahead itself.
     struct BreakAtOptions : FailingReadHost {
         using FailingReadHost::FailingReadHost;
         core::ScanOptions scanOptions() override {
@@ -383,13 +383,17 @@ TEST(ScanPass, PipelinedBlocksThatFailAreReadAgainInOrder) {
             return ScriptedHost::scanOptions();
         }
         bool broken = false;
-    } host(ch, 0);
-    host.answer(Answer::Retry, "Device I/O error");
-    std::vector<FoundModule> found;
-    EXPECT_TRUE(scan::ScanPass(host, ch, p, found, {3, 1, scan::MatcherPath::Best}));
-    EXPECT_TRUE(host.scriptDone());
-    EXPECT_EQ(found, referenceScan(file).found);
-    EXPECT_EQ(host.labelLog, referenceScan(file).labels);
+    };
+    for (unsigned threads : {3u, 1u}) {
+        os::Channels ch;
+        BreakAtOptions host(ch, 0);
+        host.answer(Answer::Retry, "Device I/O error");
+        std::vector<FoundModule> found;
+        EXPECT_TRUE(scan::ScanPass(host, ch, p, found, {threads, 1, scan::MatcherPath::Best}));
+        EXPECT_TRUE(host.scriptDone()) << threads;
+        EXPECT_EQ(found, referenceScan(file).found) << threads;
+        EXPECT_EQ(host.labelLog, referenceScan(file).labels) << threads;
+    }
 }
 
 TEST(ScanPass, ThousandsOfHitsAllRecorded) {

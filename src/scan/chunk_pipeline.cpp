@@ -35,6 +35,38 @@ unsigned ChunkPipeline::defaultThreads() {
     return std::clamp(static_cast<unsigned>(cpus), 1u, kMaxThreads);
 }
 
+// 64-byte aligned, with the matcher's padding behind the last chunk, zeroed once. It holds a
+// few chunks only, so that they are still in the cache when the matcher reads them.
+class ChunkPipeline::Reader {
+  public:
+    explicit Reader(int fd)
+        : buffer_(static_cast<char*>(std::aligned_alloc(64, kBufferBytes))),
+          // A descriptor of its own, so that the threads' reads and the scan pass's length
+          // queries do not all contend for one open file.
+          own_(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC)),
+          fd_(own_ >= 0 ? own_ : fd) {
+        if (buffer_) std::memset(buffer_.get(), 0, kBufferBytes);
+    }
+    ~Reader() {
+        if (own_ >= 0) ::close(own_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Null when it could not be had: the reader's blocks then count as failed reads, which
+    // the consumer reads again itself, under the error prompt.
+    [[nodiscard]] char* buffer() const { return buffer_.get(); }
+    [[nodiscard]] int fd() const { return fd_; }
+
+  private:
+    static constexpr std::size_t kBufferBytes =
+        (static_cast<std::size_t>(kChunksPerRead * kChunkSize) + ChunkMatcher::kPadding + 63) / 64 *
+        64;
+    std::unique_ptr<char, FreeDeleter> buffer_;
+    int own_;
+    int fd_;
+};
+
 ChunkPipeline::ChunkPipeline(int fd, std::int64_t length, const ChunkMatcher& matcher,
                              const EngineConfig& config)
     : fd_(fd),
@@ -48,8 +80,8 @@ ChunkPipeline::ChunkPipeline(int fd, std::int64_t length, const ChunkMatcher& ma
     slots_ = std::vector<Slot>(threads * kSlotsPerThread);
     wakeEvery_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(slots_.size()) / 2);
     for (Slot& s : slots_) s.chunks.resize(static_cast<std::size_t>(chunksPerBlock_));
-    threads_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    threads_.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
 ChunkPipeline::~ChunkPipeline() {
@@ -60,26 +92,7 @@ ChunkPipeline::~ChunkPipeline() {
 }
 
 void ChunkPipeline::work() {
-    // 64-byte aligned, with the matcher's padding behind the last chunk, zeroed once. It holds
-    // a few chunks only, so that they are still in the cache when the matcher reads them.
-    const std::size_t bufferBytes =
-        (static_cast<std::size_t>(kChunksPerRead * kChunkSize) + ChunkMatcher::kPadding + 63) / 64 *
-        64;
-    std::unique_ptr<char, FreeDeleter> buffer(
-        static_cast<char*>(std::aligned_alloc(64, bufferBytes)));
-    // Without a buffer the worker's blocks count as failed reads: the consumer reads them
-    // again itself, under the error prompt.
-    if (buffer) std::memset(buffer.get(), 0, bufferBytes);
-    // A descriptor of its own, so that the workers' reads and the scan pass's length queries
-    // do not all contend for one open file.
-    const int own = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDONLY | O_CLOEXEC);
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd >= 0) ::close(fd);
-        }
-    } closer{own};
-    const int fd = own >= 0 ? own : fd_;
+    Reader reader(fd_);
     const auto ring = static_cast<std::int64_t>(slots_.size());
     while (!stop_) {
         const std::int64_t block = nextBlock_.fetch_add(1);
@@ -88,32 +101,39 @@ void ChunkPipeline::work() {
              on = consumerBlock_.load())
             consumerBlock_.wait(on);
         if (stop_) return;
-        Slot& slot = slots_[static_cast<std::size_t>(block % ring)];
-        scanBlock(fd, block, buffer.get(), slot);
-        slot.block.store(block, std::memory_order_release);
-        slot.block.notify_all();
+        scanBlock(reader, block);
     }
 }
 
-void ChunkPipeline::scanBlock(int fd, std::int64_t block, char* buffer, Slot& slot) {
+bool ChunkPipeline::takeBlock(std::int64_t& block) {
+    const std::int64_t end =
+        std::min(blocks_, consumerBlock_.load() + static_cast<std::int64_t>(slots_.size()));
+    for (block = nextBlock_.load(); block < end;)
+        if (nextBlock_.compare_exchange_weak(block, block + 1)) return true;
+    return false;
+}
+
+void ChunkPipeline::scanBlock(Reader& reader, std::int64_t block) {
+    Slot& slot = slots_[static_cast<std::size_t>(block % static_cast<std::int64_t>(slots_.size()))];
+    char* const buffer = reader.buffer();
     const std::int64_t begin = block * chunksPerBlock_ * kChunkSize;
     const std::int64_t bytes = std::min(chunksPerBlock_ * kChunkSize, length_ - begin);
     slot.failed = buffer == nullptr;
-    if (slot.failed) return;
-    for (std::int64_t first = 0; first < chunksPerBlock_; first += kChunksPerRead) {
+    for (std::int64_t first = 0; !slot.failed && first < chunksPerBlock_; first += kChunksPerRead) {
         const std::int64_t offset = first * kChunkSize;
         const std::int64_t readBytes =
             std::clamp<std::int64_t>(bytes - offset, 0, kChunksPerRead * kChunkSize);
         // The length that the scan pass shows the progress of these chunks against, asked just
         // before they are read, as a scan that reads them one by one asks before each read.
         // Reads give their offsets, so no read depends on the descriptor's position.
-        const std::int64_t fileLength = ::lseek(fd, 0, SEEK_END);
+        const std::int64_t fileLength = ::lseek(reader.fd(), 0, SEEK_END);
         try {
             if (readBytes > 0)
-                os::readAt(fd, begin + offset, {buffer, static_cast<std::size_t>(readBytes)});
+                os::readAt(reader.fd(), begin + offset,
+                           {buffer, static_cast<std::size_t>(readBytes)});
         } catch (const os::Error&) {
             slot.failed = true;  // the consumer reads these chunks again itself, under the prompt
-            return;
+            break;
         }
         const std::int64_t last = std::min(chunksPerBlock_, first + kChunksPerRead);
         for (std::int64_t c = first; c < last; ++c) {
@@ -125,6 +145,8 @@ void ChunkPipeline::scanBlock(int fd, std::int64_t block, char* buffer, Slot& sl
             result.fileLength = fileLength;
         }
     }
+    slot.block.store(block, std::memory_order_release);
+    slot.block.notify_all();
 }
 
 const ChunkResult* ChunkPipeline::chunk(std::int64_t index) {
@@ -139,8 +161,17 @@ const ChunkResult* ChunkPipeline::chunk(std::int64_t index) {
     }
     Slot& slot = slots_[static_cast<std::size_t>(block % static_cast<std::int64_t>(slots_.size()))];
     for (std::int64_t b = slot.block.load(std::memory_order_acquire); b != block;
-         b = slot.block.load(std::memory_order_acquire))
+         b = slot.block.load(std::memory_order_acquire)) {
+        // Search a block of the ring while this one is still being searched; sleep only when
+        // every block of the ring has been taken.
+        std::int64_t free = 0;
+        if (takeBlock(free)) {
+            if (!own_) own_ = std::make_unique<Reader>(fd_);
+            scanBlock(*own_, free);
+            continue;
+        }
         slot.block.wait(b);
+    }
     if (slot.failed) return nullptr;
     return &slot.chunks[static_cast<std::size_t>(index % chunksPerBlock_)];
 }

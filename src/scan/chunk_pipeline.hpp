@@ -5,7 +5,10 @@
 // each into its own aligned buffer, and publish per-chunk hits into a ring of result slots;
 // a worker waits while its block is more than the ring's size ahead of the block the consumer
 // is on, which bounds memory whatever the file's size. The consumer (the scan pass on the
-// main thread) takes the results strictly in chunk order.
+// main thread) takes the results strictly in chunk order. Rather than sleep while the block it
+// needs is still being searched, it takes the next free block of the ring and searches that
+// itself: the scan pass's thread is one of the searching threads, so N threads keep N cores
+// busy without a thread that only waits and wakes on top of them.
 #pragma once
 
 #include <atomic>
@@ -26,7 +29,9 @@ struct ChunkResult {
 };
 
 struct EngineConfig {
-    unsigned threads = 0;  // worker threads; 0: the CPUs this process may run on, capped
+    // Threads that search, the scan pass's own included; 0: the CPUs this process may run on,
+    // capped.
+    unsigned threads = 0;
     std::int64_t chunksPerBlock = 32;  // 32 chunks = 1,024,000 bytes, a whole number of pages
     MatcherPath matcher = MatcherPath::Best;
 };
@@ -44,7 +49,8 @@ class ChunkPipeline {
     // of its block failed. Indexes must not go down.
     const ChunkResult* chunk(std::int64_t index);
 
-    [[nodiscard]] unsigned workers() const { return static_cast<unsigned>(threads_.size()); }
+    // The threads that search, the scan pass's own included.
+    [[nodiscard]] unsigned workers() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
     static unsigned defaultThreads();
 
@@ -55,8 +61,13 @@ class ChunkPipeline {
         std::vector<ChunkResult> chunks;
     };
 
+    // A thread's own read buffer and descriptor.
+    class Reader;
+
     void work();
-    void scanBlock(int fd, std::int64_t block, char* buffer, Slot& slot);
+    // Takes the next block if it lies inside the ring; false when there is none to take.
+    bool takeBlock(std::int64_t& block);
+    void scanBlock(Reader& reader, std::int64_t block);
 
     int fd_;
     std::int64_t length_;
@@ -69,6 +80,7 @@ class ChunkPipeline {
     std::atomic<std::int64_t> consumerBlock_{0};  // the block the consumer is on
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
+    std::unique_ptr<Reader> own_;  // the consumer's, made when it first searches a block
 };
 
 }  // namespace scan

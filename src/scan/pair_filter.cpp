@@ -109,6 +109,7 @@ PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath p
         pairBuckets_[pairs[j]] |= bit;
         const unsigned b0 = pairs[j] & 0xff, b1 = pairs[j] >> 8;
         firstByte_[b0] = 1;
+        if (b0 >= 0x80 || b1 >= 0x80) asciiPairs_ = false;
         for (std::size_t lane = 0; lane < 64; lane += 16) {
             tables_.lo0[lane + (b0 & 15)] |= bit;
             tables_.hi0[lane + (b0 >> 4)] |= bit;
@@ -123,7 +124,7 @@ std::size_t PairFilter::nextGroup(const char* data, std::size_t base, std::size_
     if (path_ == FilterPath::Avx512)
         return nextGroupAvx512(tables_, activeBuckets, data, base, last, bits);
     if (path_ == FilterPath::Avx2)
-        return nextGroupAvx2(tables_, activeBuckets, data, base, last, bits);
+        return nextGroupAvx2(tables_, asciiPairs_, activeBuckets, data, base, last, bits);
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const std::uint8_t* first = firstByte_.data();

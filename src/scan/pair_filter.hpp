@@ -58,10 +58,11 @@ class PairFilter {
     std::unique_ptr<std::uint8_t[]> pairBuckets_;
     std::vector<std::uint8_t> bucketOf_;
     FilterPath path_ = FilterPath::Portable;
+    bool asciiPairs_ = true;  // no literal's first or second byte is 0x80 or above
 };
 
 // The SIMD group searches, each in a file compiled for its instruction set.
-std::size_t nextGroupAvx2(const PairFilter::Tables& tables, unsigned activeBuckets,
+std::size_t nextGroupAvx2(const PairFilter::Tables& tables, bool asciiPairs, unsigned activeBuckets,
                           const char* data, std::size_t base, std::size_t last,
                           std::uint64_t& bits);
 std::size_t nextGroupAvx512(const PairFilter::Tables& tables, unsigned activeBuckets,

@@ -12,15 +12,21 @@ struct Avx2Tables {
     __m256i lo0, hi0, lo1, hi1, nibble;
 };
 
+// The high nibble of each byte, worked out as a 16-bit multiply-high rather than a shift: that
+// runs beside the table lookups instead of on the same execution ports. When no literal's
+// first two bytes have the top bit set, a byte is its own low-nibble index: the lookup gives
+// zero for bytes from 0x80 on, which are in no bucket then.
+template <bool AsciiPairs>
 __attribute__((target("avx2"))) inline __m256i candidates(const Avx2Tables& t, const char* p) {
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i sixteenth = _mm256_set1_epi16(1 << 12);
     const __m256i m0 = _mm256_and_si256(
-        _mm256_shuffle_epi8(t.lo0, _mm256_and_si256(v0, t.nibble)),
-        _mm256_shuffle_epi8(t.hi0, _mm256_and_si256(_mm256_srli_epi16(v0, 4), t.nibble)));
+        _mm256_shuffle_epi8(t.lo0, AsciiPairs ? v0 : _mm256_and_si256(v0, t.nibble)),
+        _mm256_shuffle_epi8(t.hi0, _mm256_and_si256(_mm256_mulhi_epu16(v0, sixteenth), t.nibble)));
     const __m256i m1 = _mm256_and_si256(
-        _mm256_shuffle_epi8(t.lo1, _mm256_and_si256(v1, t.nibble)),
-        _mm256_shuffle_epi8(t.hi1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), t.nibble)));
+        _mm256_shuffle_epi8(t.lo1, AsciiPairs ? v1 : _mm256_and_si256(v1, t.nibble)),
+        _mm256_shuffle_epi8(t.hi1, _mm256_and_si256(_mm256_mulhi_epu16(v1, sixteenth), t.nibble)));
     return _mm256_and_si256(m0, m1);
 }
 
@@ -50,21 +56,22 @@ __attribute__((target("avx2"))) inline std::uint64_t positions(__m256i a, __m256
     return low | (std::uint64_t{high} << 32);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
-    const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t base,
-    std::size_t last, std::uint64_t& bits) {
+template <bool AsciiPairs>
+__attribute__((target("avx2"))) inline std::size_t groupsAvx2(const PairFilter::Tables& tables,
+                                                              unsigned activeBuckets,
+                                                              const char* data, std::size_t base,
+                                                              std::size_t last,
+                                                              std::uint64_t& bits) {
     // Inactive buckets are masked out of the first table, which keeps them out of every result.
     const Avx2Tables t{
         _mm256_and_si256(load256(tables.lo0), _mm256_set1_epi8(static_cast<char>(activeBuckets))),
         load256(tables.hi0), load256(tables.lo1), load256(tables.hi1), _mm256_set1_epi8(0x0f)};
     // Two groups per step while both lie before `last` and their reads within the padding.
     for (; base + 65 <= last; base += 128) {
-        const __m256i a = candidates(t, data + base);
-        const __m256i b = candidates(t, data + base + 32);
-        const __m256i c = candidates(t, data + base + 64);
-        const __m256i d = candidates(t, data + base + 96);
+        const __m256i a = candidates<AsciiPairs>(t, data + base);
+        const __m256i b = candidates<AsciiPairs>(t, data + base + 32);
+        const __m256i c = candidates<AsciiPairs>(t, data + base + 64);
+        const __m256i d = candidates<AsciiPairs>(t, data + base + 96);
         const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
         if (_mm256_testz_si256(any, any)) continue;
         if (const std::uint64_t first = positions(a, b)) {
@@ -75,14 +82,23 @@ __attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
         return base + 64;
     }
     for (; base < last; base += 64) {
-        const __m256i a = candidates(t, data + base);
-        const __m256i b = candidates(t, data + base + 32);
+        const __m256i a = candidates<AsciiPairs>(t, data + base);
+        const __m256i b = candidates<AsciiPairs>(t, data + base + 32);
         const __m256i any = _mm256_or_si256(a, b);
         if (_mm256_testz_si256(any, any)) continue;
         bits = positions(a, b);
         return base;
     }
     return last;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
+    const PairFilter::Tables& tables, bool asciiPairs, unsigned activeBuckets, const char* data,
+    std::size_t base, std::size_t last, std::uint64_t& bits) {
+    return asciiPairs ? groupsAvx2<true>(tables, activeBuckets, data, base, last, bits)
+                      : groupsAvx2<false>(tables, activeBuckets, data, base, last, bits);
 }
 
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
