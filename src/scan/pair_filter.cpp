@@ -117,6 +117,22 @@ PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath p
             tables_.hi1[lane + (b1 >> 4)] |= bit;
         }
     }
+    // The third and fourth bytes, for the check of groups that passed the pair test.
+    for (std::size_t i = 0; i < literals.size(); ++i) {
+        const auto bit = static_cast<std::uint8_t>(1u << bucketOf_[i]);
+        const auto mark = [&](std::array<std::uint8_t, 64>& lo, std::array<std::uint8_t, 64>& hi,
+                              std::size_t at) {
+            for (std::size_t lane = 0; lane < 64; lane += 16)
+                for (unsigned n = 0; n < 16; ++n) {
+                    const bool any = at >= literals[i].size();
+                    const auto b = any ? 0u : static_cast<unsigned char>(literals[i][at]);
+                    if (any || n == (b & 15)) lo[lane + n] |= bit;
+                    if (any || n == (b >> 4)) hi[lane + n] |= bit;
+                }
+        };
+        mark(tables_.lo2, tables_.hi2, 2);
+        mark(tables_.lo3, tables_.hi3, 3);
+    }
 }
 
 std::size_t PairFilter::nextGroup(const char* data, std::size_t base, std::size_t last,

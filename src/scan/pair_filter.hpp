@@ -5,7 +5,9 @@
 // both nibbles of its first byte and both nibbles of its second byte occur at that place in
 // some literal of bucket k (four table lookups); the portable path looks the pair up in a
 // table of 65536 entries. Buckets decide only how many candidates pass: the matchers verify
-// every candidate in full, so results never depend on the buckets.
+// every candidate in full, so results never depend on the buckets. Most pairs that pass begin
+// no literal ("MT" not followed by "M"); before handing such a group back, the AVX2 path checks
+// the third and fourth bytes the same way (a literal shorter than that lets any byte pass).
 #pragma once
 
 #include <array>
@@ -28,7 +30,7 @@ class PairFilter {
   public:
     static constexpr unsigned kBuckets = 8;
     // Bytes past the end of the searched range that `nextGroup` may read (and ignores).
-    static constexpr std::size_t kPadding = 64;
+    static constexpr std::size_t kPadding = 128;
 
     // Every literal holds at least two bytes.
     PairFilter(std::span<const std::string_view> literals, MatcherPath path);
@@ -40,15 +42,16 @@ class PairFilter {
     // candidate of a bucket in `activeBuckets`: returns its first position and puts its
     // candidate positions in `bits` (bit j: position base + j). Returns `last` or more when no
     // group before `last` has one. Positions at or after `last` may be marked; callers ignore
-    // them. Reads up to `last` + 65 bytes of `data`.
+    // them. Reads no further than `last` + kPadding bytes into `data`.
     std::size_t nextGroup(const char* data, std::size_t base, std::size_t last,
                           unsigned activeBuckets, std::uint64_t& bits) const;
 
-    // Nibble tables of the SIMD paths: for a byte b at the first (second) position of a literal
-    // in bucket k, bit k is set in lo0[b & 15] and hi0[b >> 4] (lo1, hi1), repeated in each
-    // 16-byte lane.
+    // Nibble tables of the SIMD paths: for a byte b at the first (second, third, fourth)
+    // position of a literal in bucket k, bit k is set in lo0[b & 15] and hi0[b >> 4] (lo1 and
+    // hi1, ...), repeated in each 16-byte lane.
     struct Tables {
-        alignas(64) std::array<std::uint8_t, 64> lo0{}, hi0{}, lo1{}, hi1{};
+        alignas(64) std::array<std::uint8_t, 64> lo0{}, hi0{}, lo1{}, hi1{}, lo2{}, hi2{}, lo3{},
+            hi3{};
     };
 
   private:

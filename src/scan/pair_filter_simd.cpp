@@ -9,7 +9,7 @@ namespace scan {
 namespace {
 
 struct Avx2Tables {
-    __m256i lo0, hi0, lo1, hi1, nibble;
+    __m256i lo0, hi0, lo1, hi1, lo2, hi2, lo3, hi3, nibble;
 };
 
 // The high nibble of each byte, worked out as a 16-bit multiply-high rather than a shift: that
@@ -28,6 +28,20 @@ __attribute__((target("avx2"))) inline __m256i candidates(const Avx2Tables& t, c
         _mm256_shuffle_epi8(t.lo1, AsciiPairs ? v1 : _mm256_and_si256(v1, t.nibble)),
         _mm256_shuffle_epi8(t.hi1, _mm256_and_si256(_mm256_mulhi_epu16(v1, sixteenth), t.nibble)));
     return _mm256_and_si256(m0, m1);
+}
+
+// What of `found` (the candidates of the 32 positions at p) the third and fourth bytes leave.
+__attribute__((target("avx2"))) inline __m256i refined(const Avx2Tables& t, const char* p,
+                                                       __m256i found) {
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+    const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3));
+    const __m256i m2 = _mm256_and_si256(
+        _mm256_shuffle_epi8(t.lo2, _mm256_and_si256(v2, t.nibble)),
+        _mm256_shuffle_epi8(t.hi2, _mm256_and_si256(_mm256_srli_epi16(v2, 4), t.nibble)));
+    const __m256i m3 = _mm256_and_si256(
+        _mm256_shuffle_epi8(t.lo3, _mm256_and_si256(v3, t.nibble)),
+        _mm256_shuffle_epi8(t.hi3, _mm256_and_si256(_mm256_srli_epi16(v3, 4), t.nibble)));
+    return _mm256_and_si256(found, _mm256_and_si256(m2, m3));
 }
 
 __attribute__((target("avx512bw"))) inline __m512i candidates(
@@ -65,14 +79,27 @@ __attribute__((target("avx2"))) inline std::size_t groupsAvx2(const PairFilter::
     // Inactive buckets are masked out of the first table, which keeps them out of every result.
     const Avx2Tables t{
         _mm256_and_si256(load256(tables.lo0), _mm256_set1_epi8(static_cast<char>(activeBuckets))),
-        load256(tables.hi0), load256(tables.lo1), load256(tables.hi1), _mm256_set1_epi8(0x0f)};
+        load256(tables.hi0),
+        load256(tables.lo1),
+        load256(tables.hi1),
+        load256(tables.lo2),
+        load256(tables.hi2),
+        load256(tables.lo3),
+        load256(tables.hi3),
+        _mm256_set1_epi8(0x0f)};
     // Two groups per step while both lie before `last` and their reads within the padding.
     for (; base + 65 <= last; base += 128) {
-        const __m256i a = candidates<AsciiPairs>(t, data + base);
-        const __m256i b = candidates<AsciiPairs>(t, data + base + 32);
-        const __m256i c = candidates<AsciiPairs>(t, data + base + 64);
-        const __m256i d = candidates<AsciiPairs>(t, data + base + 96);
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        __m256i a = candidates<AsciiPairs>(t, data + base);
+        __m256i b = candidates<AsciiPairs>(t, data + base + 32);
+        __m256i c = candidates<AsciiPairs>(t, data + base + 64);
+        __m256i d = candidates<AsciiPairs>(t, data + base + 96);
+        __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        if (_mm256_testz_si256(any, any)) continue;
+        a = refined(t, data + base, a);
+        b = refined(t, data + base + 32, b);
+        c = refined(t, data + base + 64, c);
+        d = refined(t, data + base + 96, d);
+        any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
         if (_mm256_testz_si256(any, any)) continue;
         if (const std::uint64_t first = positions(a, b)) {
             bits = first;
@@ -82,8 +109,8 @@ __attribute__((target("avx2"))) inline std::size_t groupsAvx2(const PairFilter::
         return base + 64;
     }
     for (; base < last; base += 64) {
-        const __m256i a = candidates<AsciiPairs>(t, data + base);
-        const __m256i b = candidates<AsciiPairs>(t, data + base + 32);
+        const __m256i a = refined(t, data + base, candidates<AsciiPairs>(t, data + base));
+        const __m256i b = refined(t, data + base + 32, candidates<AsciiPairs>(t, data + base + 32));
         const __m256i any = _mm256_or_si256(a, b);
         if (_mm256_testz_si256(any, any)) continue;
         bits = positions(a, b);
