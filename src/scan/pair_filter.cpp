@@ -36,48 +36,68 @@ FilterPath choosePath(MatcherPath path) {
     return FilterPath::Portable;
 }
 
-// Spreads the distinct byte pairs over the buckets so that few pairs besides their own pass
-// the nibble test: each goes first to the bucket whose set of passing pairs grows least, then
-// single pairs move between buckets while that lowers the total number of passing pairs.
-std::vector<unsigned> assignBuckets(const std::vector<unsigned>& pairs) {
-    std::vector<unsigned> bucket(pairs.size());
+// A bucket key: the literal's first two bytes, and whether it is that long only. A two-byte
+// literal is kept apart from the longer ones that begin with the same pair, so that once it is
+// no longer searched for, the longer ones are told apart by their third and fourth bytes.
+constexpr unsigned kShort = 1u << 16;
+
+unsigned pairOfKey(unsigned key) {
+    return key & 0xffff;
+}
+
+// Spreads the distinct keys over the buckets so that few pairs besides their own pass the
+// nibble test: each goes first to the bucket whose set of passing pairs grows least, then
+// single keys move between buckets while that lowers the total number of passing pairs. The
+// two keys of one pair never share a bucket.
+std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys) {
+    constexpr unsigned kNone = PairFilter::kBuckets;
+    std::vector<unsigned> bucket(keys.size(), kNone);
     std::array<NibbleSets, PairFilter::kBuckets> sets{};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto allowed = [&](std::size_t i, unsigned k) {
+        for (std::size_t j = 0; j < keys.size(); ++j)
+            if (j != i && bucket[j] == k && pairOfKey(keys[j]) == pairOfKey(keys[i])) return false;
+        return true;
+    };
+    const auto growth = [&](std::size_t i, unsigned k) {
+        return sets[k].with(pairOfKey(keys[i])).passing() - sets[k].passing();
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         int bestGrowth = 1 << 30;
+        unsigned best = 0;
         for (unsigned k = 0; k < PairFilter::kBuckets; ++k) {
-            const int growth = sets[k].with(pairs[i]).passing() - sets[k].passing();
-            if (growth < bestGrowth) {
-                bucket[i] = k;
-                bestGrowth = growth;
+            if (!allowed(i, k)) continue;
+            if (const int g = growth(i, k); g < bestGrowth) {
+                best = k;
+                bestGrowth = g;
             }
         }
-        sets[bucket[i]] = sets[bucket[i]].with(pairs[i]);
+        bucket[i] = best;
+        sets[best] = sets[best].with(pairOfKey(keys[i]));
     }
     const auto setOf = [&](unsigned k, std::size_t without) {
         NibbleSets set;
-        for (std::size_t j = 0; j < pairs.size(); ++j)
-            if (bucket[j] == k && j != without) set = set.with(pairs[j]);
+        for (std::size_t j = 0; j < keys.size(); ++j)
+            if (bucket[j] == k && j != without) set = set.with(pairOfKey(keys[j]));
         return set;
     };
     for (int round = 0; round < 64; ++round) {
         bool moved = false;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
             const unsigned from = bucket[i];
             const int gain = sets[from].passing() - setOf(from, i).passing();
             unsigned best = from;
             int bestGrowth = gain;
             for (unsigned k = 0; k < PairFilter::kBuckets; ++k) {
-                if (k == from) continue;
-                const int growth = sets[k].with(pairs[i]).passing() - sets[k].passing();
-                if (growth < bestGrowth) {
+                if (k == from || !allowed(i, k)) continue;
+                if (const int g = growth(i, k); g < bestGrowth) {
                     best = k;
-                    bestGrowth = growth;
+                    bestGrowth = g;
                 }
             }
             if (best == from) continue;
             bucket[i] = best;
-            sets[from] = setOf(from, pairs.size());
-            sets[best] = sets[best].with(pairs[i]);
+            sets[from] = setOf(from, keys.size());
+            sets[best] = sets[best].with(pairOfKey(keys[i]));
             moved = true;
         }
         if (!moved) break;
@@ -91,23 +111,24 @@ PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath p
     : pairBuckets_(std::make_unique<std::uint8_t[]>(65536)),
       bucketOf_(literals.size()),
       path_(choosePath(path)) {
-    // Literals that share a pair share its bucket.
-    std::vector<unsigned> pairs;
-    std::vector<std::size_t> pairOf(literals.size());
+    // Literals with the same key share its bucket.
+    std::vector<unsigned> keys;
+    std::vector<std::size_t> keyOf(literals.size());
     for (std::size_t i = 0; i < literals.size(); ++i) {
-        const unsigned pair = pairIndex(literals[i].data());
-        const auto at = std::find(pairs.begin(), pairs.end(), pair);
-        pairOf[i] = static_cast<std::size_t>(at - pairs.begin());
-        if (at == pairs.end()) pairs.push_back(pair);
+        const unsigned key = pairIndex(literals[i].data()) | (literals[i].size() == 2 ? kShort : 0);
+        const auto at = std::find(keys.begin(), keys.end(), key);
+        keyOf[i] = static_cast<std::size_t>(at - keys.begin());
+        if (at == keys.end()) keys.push_back(key);
     }
-    const std::vector<unsigned> bucket = assignBuckets(pairs);
+    const std::vector<unsigned> bucket = assignBuckets(keys);
     for (std::size_t i = 0; i < literals.size(); ++i)
-        bucketOf_[i] = static_cast<std::uint8_t>(bucket[pairOf[i]]);
+        bucketOf_[i] = static_cast<std::uint8_t>(bucket[keyOf[i]]);
 
-    for (std::size_t j = 0; j < pairs.size(); ++j) {
+    for (std::size_t j = 0; j < keys.size(); ++j) {
         const auto bit = static_cast<std::uint8_t>(1u << bucket[j]);
-        pairBuckets_[pairs[j]] |= bit;
-        const unsigned b0 = pairs[j] & 0xff, b1 = pairs[j] >> 8;
+        const unsigned pair = pairOfKey(keys[j]);
+        pairBuckets_[pair] |= bit;
+        const unsigned b0 = pair & 0xff, b1 = pair >> 8;
         firstByte_[b0] = 1;
         if (b0 >= 0x80 || b1 >= 0x80) asciiPairs_ = false;
         for (std::size_t lane = 0; lane < 64; lane += 16) {
