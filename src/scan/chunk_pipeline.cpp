@@ -16,8 +16,8 @@ namespace {
 
 constexpr unsigned kMaxThreads = 8;
 constexpr std::int64_t kSlotsPerThread = 4;
-// Chunks read at a time by a worker: small enough to stay in the cache between the read and
-// the search, a whole number of pages (8 x 32000 = 250 pages).
+// Chunks read at a time by a searching thread: 256,000 bytes, small enough to stay in the
+// cache between the read and the search (fewer gave no gain: more reads).
 constexpr std::int64_t kChunksPerRead = 8;
 
 struct FreeDeleter {
@@ -43,12 +43,12 @@ class ChunkPipeline::Reader {
         : buffer_(static_cast<char*>(std::aligned_alloc(64, kBufferBytes))),
           // A descriptor of its own, so that the threads' reads and the scan pass's length
           // queries do not all contend for one open file.
-          own_(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC)),
-          fd_(own_ >= 0 ? own_ : fd) {
+          ownFd_(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC)),
+          fd_(ownFd_ >= 0 ? ownFd_ : fd) {
         if (buffer_) std::memset(buffer_.get(), 0, kBufferBytes);
     }
     ~Reader() {
-        if (own_ >= 0) ::close(own_);
+        if (ownFd_ >= 0) ::close(ownFd_);
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -63,7 +63,7 @@ class ChunkPipeline::Reader {
         (static_cast<std::size_t>(kChunksPerRead * kChunkSize) + ChunkMatcher::kPadding + 63) / 64 *
         64;
     std::unique_ptr<char, FreeDeleter> buffer_;
-    int own_;
+    int ownFd_;
     int fd_;
 };
 
