@@ -12,9 +12,8 @@
 //   --threads N, --block CHUNKS, --portable, --avx2: engine settings (the last two cap the filter)
 //   --save DIR            answer every input box DIR/entryN (N counts the boxes shown)
 //
-//   scan_bench FILE [--scan-only] [--no-signatures] [--compare | --read-only-compare] [--threads N]
-//   [--portable |
-//   --avx2] [--repeat N] [--block CHUNKS] [--save DIR]
+//   scan_bench FILE [--scan-only] [--no-signatures] [--compare | --read-only-compare]
+//   [--threads N] [--portable | --avx2] [--repeat N] [--block CHUNKS] [--save DIR]
 #include <fcntl.h>
 #include <string.h>
 #include <sys/resource.h>
