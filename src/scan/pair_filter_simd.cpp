@@ -12,36 +12,32 @@ struct Avx2Tables {
     __m256i lo0, hi0, lo1, hi1, lo2, hi2, lo3, hi3, nibble;
 };
 
-// The high nibble of each byte, worked out as a 16-bit multiply-high rather than a shift: that
-// runs beside the table lookups instead of on the same execution ports. When no literal's
-// first two bytes have the top bit set, a byte is its own low-nibble index: the lookup gives
-// zero for bytes from 0x80 on, which are in no bucket then.
+// The buckets whose nibble tables `lo` and `hi` hold the byte at each of the 32 positions at p.
+// The high nibble is worked out as a 16-bit multiply-high rather than a shift: that runs beside
+// the table lookups instead of on the same execution ports. With AsciiLow (no literal has a
+// byte from 0x80 on at this place) a byte is its own low-nibble index: the lookup gives zero
+// for bytes from 0x80 on, which are in no bucket then.
+template <bool AsciiLow>
+__attribute__((target("avx2"))) inline __m256i buckets(__m256i lo, __m256i hi, __m256i nibble,
+                                                       const char* p) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_mulhi_epu16(v, _mm256_set1_epi16(1 << 12));
+    return _mm256_and_si256(_mm256_shuffle_epi8(lo, AsciiLow ? v : _mm256_and_si256(v, nibble)),
+                            _mm256_shuffle_epi8(hi, _mm256_and_si256(high, nibble)));
+}
+
+// The candidates of the 32 positions at p: the buckets of the first and of the second byte.
 template <bool AsciiPairs>
 __attribute__((target("avx2"))) inline __m256i candidates(const Avx2Tables& t, const char* p) {
-    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    const __m256i sixteenth = _mm256_set1_epi16(1 << 12);
-    const __m256i m0 = _mm256_and_si256(
-        _mm256_shuffle_epi8(t.lo0, AsciiPairs ? v0 : _mm256_and_si256(v0, t.nibble)),
-        _mm256_shuffle_epi8(t.hi0, _mm256_and_si256(_mm256_mulhi_epu16(v0, sixteenth), t.nibble)));
-    const __m256i m1 = _mm256_and_si256(
-        _mm256_shuffle_epi8(t.lo1, AsciiPairs ? v1 : _mm256_and_si256(v1, t.nibble)),
-        _mm256_shuffle_epi8(t.hi1, _mm256_and_si256(_mm256_mulhi_epu16(v1, sixteenth), t.nibble)));
-    return _mm256_and_si256(m0, m1);
+    return _mm256_and_si256(buckets<AsciiPairs>(t.lo0, t.hi0, t.nibble, p),
+                            buckets<AsciiPairs>(t.lo1, t.hi1, t.nibble, p + 1));
 }
 
 // What of `found` (the candidates of the 32 positions at p) the third and fourth bytes leave.
 __attribute__((target("avx2"))) inline __m256i refined(const Avx2Tables& t, const char* p,
                                                        __m256i found) {
-    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
-    const __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 3));
-    const __m256i m2 = _mm256_and_si256(
-        _mm256_shuffle_epi8(t.lo2, _mm256_and_si256(v2, t.nibble)),
-        _mm256_shuffle_epi8(t.hi2, _mm256_and_si256(_mm256_srli_epi16(v2, 4), t.nibble)));
-    const __m256i m3 = _mm256_and_si256(
-        _mm256_shuffle_epi8(t.lo3, _mm256_and_si256(v3, t.nibble)),
-        _mm256_shuffle_epi8(t.hi3, _mm256_and_si256(_mm256_srli_epi16(v3, 4), t.nibble)));
-    return _mm256_and_si256(found, _mm256_and_si256(m2, m3));
+    return _mm256_and_si256(found, _mm256_and_si256(buckets<false>(t.lo2, t.hi2, t.nibble, p + 2),
+                                                    buckets<false>(t.lo3, t.hi3, t.nibble, p + 3)));
 }
 
 __attribute__((target("avx512bw"))) inline __m512i candidates(
