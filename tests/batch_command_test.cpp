@@ -263,18 +263,15 @@ TEST(BatchCommand, UnreadableInputIsNamedAndTheRunGoesOn) {
     EXPECT_NE(r.err.find("2 errors"), std::string::npos) << r.err;
 }
 
-TEST(BatchCommand, OutputDirectoryThatCannotBeWrittenFailsEachModule) {
+TEST(BatchCommand, OutputDirectoryThatIsNoDirectoryIsOneErrorBeforeTheScan) {
     Collection c;
     // A regular file where the output directory should be: no user can write into it.
     c.dir.write("out", "not a directory");
-    const auto r = glint({"rip", "--json", "-o", "out", "game/data"}, c.dir.path());
+    const auto r = glint({"rip", "--json", "-o", "out", "game"}, c.dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("out"), std::string::npos) << r.err;
-    const auto lines = jsonLines(r.out);
-    ASSERT_EQ(lines.size(), 1U);
-    EXPECT_TRUE(lines[0]["output"].is_null());
+    EXPECT_EQ(r.err, "glintharbor: out: Not a directory\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(readFile(c.dir.file("out")), "not a directory");
-    EXPECT_NE(r.err.find("0 saved"), std::string::npos) << r.err;
 }
 
 TEST(BatchCommand, ReadOnlyOutputDirectoryFailsAndLeavesNothing) {
@@ -288,7 +285,8 @@ TEST(BatchCommand, ReadOnlyOutputDirectoryFailsAndLeavesNothing) {
     fs::permissions(c.dir.path() / "game", fs::perms::all);
     const auto r = glint({"rip", "-o", "ro", "game"}, c.dir.path(), {}, true);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("ro: Permission denied"), std::string::npos) << r.err;
+    // One message, before anything is scanned.
+    EXPECT_EQ(r.err, "glintharbor: ro: Permission denied\n");
     EXPECT_TRUE(filesIn(c.dir.path() / "ro").empty());
 }
 
@@ -360,6 +358,62 @@ TEST(BatchCommand, AnOutputNeverReplacesAnInput) {
         glint({"rip", "-o", ".", "--force", "--name", "alias.it", "song.it"}, d.path().string());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readFile(d.file("song.it")), content);
+}
+
+// An input reached late in the walk is protected as well as the one being ripped: with
+// --force the first module would otherwise replace z.bin before it is scanned (the files in
+// between keep it out of the inputs opened ahead).
+TEST(BatchCommand, ForceNeverReplacesAnInputNotReachedYet) {
+    TempDir d;
+    fs::create_directory(d.path() / "in");
+    const std::string later = fixtures::filler(64) + fixtures::s3mModule("Later");
+    d.write("in/a.bin", fixtures::filler(64) + fixtures::modModule("First"));
+    for (int i = 10; i < 40; ++i) d.write("in/b" + std::to_string(i), fixtures::filler(100));
+    d.write("in/z.bin", later);
+    for (const std::string jobs : {"1", "4"}) {
+        const auto r =
+            glint({"rip", "--json", "--force", "-j", jobs, "-o", "in", "--name", "z.bin", "in"},
+                  d.path().string());
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("in/z.bin: is an input of this run, not replaced"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(d.file("in/z.bin")), later);
+        std::set<std::string> kinds;
+        for (const auto& line : jsonLines(r.out)) kinds.insert(line["kind"].get<std::string>());
+        EXPECT_EQ(kinds, (std::set<std::string>{"MOD", "S3M"})) << r.out;
+        fs::remove(d.path() / "in/z-2.bin");
+    }
+}
+
+// Directories that a name enters must be real directories inside the output directory: a
+// symbolic link planted there is not followed, with or without --force.
+TEST(BatchCommand, NamesNeverLeaveTheOutputDirectoryThroughALink) {
+    TempDir d;
+    const std::string mod = fixtures::filler(32) + fixtures::modModule("Planted");
+    d.write("in.bin", mod);
+    fs::create_directories(d.path() / "out");
+    fs::create_directories(d.path() / "victim");
+    d.write("victim/in.bin_00000020.mod", "precious");
+    fs::create_directory_symlink("../victim", d.path() / "out/MOD");
+    fs::create_directories(d.path() / "out/deep");
+    fs::create_directory_symlink("../../victim", d.path() / "out/deep/MOD");
+    for (const std::string tmpl : {"{kind}/{input}_{offset}.{ext}", "deep/{kind}/x.{ext}"}) {
+        for (const bool force : {false, true}) {
+            std::vector<std::string> args = {"rip", "-o", "out", "--name", tmpl};
+            if (force) args.push_back("--force");
+            args.push_back("in.bin");
+            const auto r = glint(args, d.path().string());
+            EXPECT_EQ(r.status, 1) << tmpl << force;
+            EXPECT_NE(r.err.find("/MOD: Not a directory"), std::string::npos) << r.err;
+            EXPECT_EQ(filesIn(d.path() / "victim"), std::set<std::string>{"in.bin_00000020.mod"});
+            EXPECT_EQ(readFile(d.file("victim/in.bin_00000020.mod")), "precious");
+        }
+    }
+    // Real subdirectories are made and entered as before.
+    const auto r = glint({"rip", "-o", "out", "--name", "new/{kind}/{input}.{ext}", "in.bin"},
+                         d.path().string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(d.file("out/new/MOD/in.bin.mod")), mod.substr(32));
 }
 
 TEST(BatchCommand, OutputsInsideTheWalkedTreeAreNotScannedAgain) {

@@ -128,6 +128,51 @@ TEST(BatchScan, AStopEndsTheScanBetweenBlocks) {
     EXPECT_TRUE(result.found.empty());
 }
 
+// An IT whose one sample pointer lies far past the end of the input claims the rest of it, but
+// only as a truncated module: the modules after it are still found, and the first of them cuts
+// the IT where it begins. Modules after an exact one are inside it, as before.
+TEST(BatchScan, AModuleThatIsNotExactNeverSwallowsTheModulesAfterIt) {
+    std::string it = fixtures::itModule("Bad Pointer");
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<std::uint8_t>(it[at]) |
+                                        static_cast<std::uint8_t>(it[at + 1]) << 8);
+    };
+    // The sample pointers follow the orders and the instrument pointers.
+    const std::size_t samplePointer = 0xC0 + u16(0x20) + 4 * u16(0x22);
+    it.replace(samplePointer, 4, std::string("\x00\x00\x00\x40", 4));  // 1 GiB
+    TempDir d;
+    std::string bytes = fixtures::filler(100) + it;
+    std::vector<std::size_t> starts;
+    for (int i = 0; i < 9; ++i) {
+        bytes += fixtures::filler(333, static_cast<unsigned>(i));
+        starts.push_back(bytes.size());
+        bytes += i % 2 == 0 ? fixtures::modModule("After " + std::to_string(i))
+                            : fixtures::s3mModule("After " + std::to_string(i));
+    }
+    const auto result = scanFile(d.write("f.bin", bytes));
+    ASSERT_EQ(result.found.size(), 10U);
+    const cli::Found& cut = result.found[0];
+    EXPECT_EQ(cut.format->kind, formats::Kind::IT);
+    EXPECT_EQ(cut.examination.verdict, formats::Verdict::Truncated);
+    EXPECT_EQ(cut.saved, starts[0] - 100);
+    EXPECT_NE(cut.examination.reason.find("cut at " + std::to_string(starts[0]) +
+                                          " by the MOD module that begins there"),
+              std::string::npos)
+        << cut.examination.reason;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ(result.found[i + 1].start, starts[i]);
+        EXPECT_EQ(result.found[i + 1].examination.verdict, formats::Verdict::Exact);
+    }
+    EXPECT_EQ(result.tally.insideModules, 0U);
+
+    // A module cut at the input's end keeps the rest of the input when nothing exact follows.
+    const std::string tail = fixtures::filler(100) + it + fixtures::filler(5000);
+    const auto alone = scanFile(d.write("g.bin", tail));
+    ASSERT_EQ(alone.found.size(), 1U);
+    EXPECT_EQ(alone.found[0].saved, tail.size() - 100);
+    EXPECT_EQ(alone.found[0].examination.reason.find("cut at"), std::string::npos);
+}
+
 TEST(BatchNaming, TemplatesAreCheckedBeforeTheRun) {
     for (const char* good : {"{input}_{offset}.{ext}", "{kind}/{title}-{index}.{ext}", "x"})
         EXPECT_FALSE(cli::templateProblem(good)) << good;

@@ -64,6 +64,16 @@ class Run {
           window_(2 * static_cast<std::uint64_t>(options.jobs) + 2) {}
 
     int execute() {
+        if (options_.command == Command::Rip) {
+            // Checked once, before anything is scanned: a directory that cannot take the
+            // outputs is one message, not one per module.
+            try {
+                outputDir_.emplace(options_.outputDir);
+            } catch (const std::exception& e) {
+                console_.message(e.what());
+                return 1;
+            }
+        }
         std::thread walker([this] { walk(); });
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < options_.jobs; ++i) workers.emplace_back([this] { work(); });
@@ -95,8 +105,19 @@ class Run {
     void walk() {
         WalkHandlers handlers;
         handlers.file = [this](const std::string& path) {
+            if (options_.force) {
+                // --force replaces only files that are no input of the run, so every input
+                // must be known before the first replacement: the walk then runs ahead of the
+                // workers to its end, and the identity of each input is kept.
+                struct stat st {};
+                if (::stat(path.c_str(), &st) == 0) {
+                    const std::lock_guard lock(identities_);
+                    inputs_.insert({st.st_dev, st.st_ino});
+                }
+            }
             std::unique_lock lock(mutex_);
-            spaceFreed_.wait(lock, [&] { return queue_.size() < window_ || stopped(); });
+            spaceFreed_.wait(
+                lock, [&] { return options_.force || queue_.size() < window_ || stopped(); });
             queue_.push_back({queued_++, path});
             workReady_.notify_one();
         };
@@ -169,6 +190,7 @@ class Run {
                 o.ownOutput = true;
                 return o;
             }
+            // Opened through another name than the walk saw (a path that changed since).
             if (options_.force) inputs_.insert(o.file->identity());
         }
         o.scan = scanner_.scan(*o.file, buffers, bytesDone_, stop_);
@@ -264,39 +286,47 @@ class Run {
         const std::string name = names_.claim(expandName(
             options_.nameTemplate,
             {input, f.start, f.format->name, savedFormat(f).ext, f.examination.title, index_}));
-        const std::string& dir = options_.outputDir;
-        const std::string path = dir.back() == '/' ? dir + name : dir + "/" + name;
         const FileIdentity inputId = o.file->identity();
+        const std::string shown = outputDir_->shown(name);
+        SaveRequest request{f.dataStart, f.saved, name,
+                            options_.force ? Replace::Allowed : Replace::Never, f.sha256};
         try {
-            saveRange(
-                *o.file, f.dataStart, f.saved, path,
-                options_.force ? Replace::Allowed : Replace::Never,
+            std::string path = saveRange(
+                *o.file, *outputDir_, request,
                 [this](const FileIdentity& id) {
                     const std::lock_guard lock(identities_);
                     written_.insert(id);
                 },
-                [&](const FileIdentity& existing) {
-                    bool isInput = existing == inputId;
-                    if (!isInput && options_.force) {
-                        const std::lock_guard lock(identities_);
-                        isInput = inputs_.count(existing) != 0;
-                    }
-                    if (isInput)
-                        throw std::runtime_error(path + ": is an input of this run, not replaced");
-                },
+                [&](const FileIdentity& existing) { keepIfInput(existing, inputId, shown); },
                 stop_);
             ++saved_;
             return path;
         } catch (const std::exception& e) {
             if (!stopped()) {
                 console_.message(std::string(e.what()) +
-                                 (e.what() == path + ": " + std::strerror(EEXIST)
+                                 (e.what() == shown + ": " + std::strerror(EEXIST)
                                       ? " (not replaced; --force replaces it)"
                                       : ""));
                 ++errors_;
             }
             return std::nullopt;
         }
+    }
+
+    // Throws when the file about to be replaced is an input of the run, reached yet or not.
+    void keepIfInput(const FileIdentity& existing, const FileIdentity& current,
+                     const std::string& shown) {
+        bool isInput = existing == current;
+        if (!isInput && options_.force) {
+            {
+                std::unique_lock lock(mutex_);
+                resultReady_.wait(lock, [&] { return walkDone_ || stopped(); });
+            }
+            if (stopped()) throw std::runtime_error(shown + ": interrupted");
+            const std::lock_guard lock(identities_);
+            isInput = inputs_.count(existing) != 0;
+        }
+        if (isInput) throw std::runtime_error(shown + ": is an input of this run, not replaced");
     }
 
     // A few short lines, each within 80 columns for the usual counts.
@@ -348,6 +378,7 @@ class Run {
     std::mutex identities_;
     std::unordered_set<FileIdentity, FileIdentityHash> written_;
     std::unordered_set<FileIdentity, FileIdentityHash> inputs_;  // kept with --force only
+    std::optional<OutputDir> outputDir_;                         // rip only
 
     std::atomic<std::uint64_t> bytesDone_{0};
     std::atomic<std::uint64_t> countedBytes_{0};
@@ -385,7 +416,6 @@ int runBatch(std::span<const std::string> args) {
         std::printf("glintharbor %s\n", GLINT_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    captureCreationMode();
     const StopOnSignals signals;
     // Paths typed at the terminal would be mixed up with the bar's redrawing.
     const bool typedPaths =

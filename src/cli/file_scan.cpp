@@ -70,8 +70,10 @@ class Scanner::Pass {
                 result_.interrupted = true;
                 return;
             }
-            const std::size_t n = file_.readAt(offset, {buffer + lead, kBlockSize});
-            if (n == 0) break;  // the file shrank while it was read
+            const auto wanted = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kBlockSize, file_.size() - offset));
+            const std::size_t n = file_.readAt(offset, {buffer + lead, wanted});
+            if (n < wanted) throw InputChanged(file_.path());
             std::uint8_t* data = buffer + lead - carried;
             const std::size_t length = carried + n;
             const std::uint64_t dataStart = offset - carried;
@@ -124,14 +126,20 @@ class Scanner::Pass {
             }
             decide(c);
         }
+        // No later hit can start inside the module left open: it is complete.
+        if (open_ && openEnd_ <= mark) keepOpen();
     }
 
+    // A hit inside an exact module is part of it and is not examined. A module that is not
+    // exact (its end was not found inside the input) claims its extent only provisionally:
+    // hits inside it are still examined, and an exact module found there cuts it.
     void decide(const Candidate& c) {
         FileTally& tally = result_.tally;
         if (c.start < acceptedEnd_) {
             ++tally.insideModules;
             return;
         }
+        if (open_ && c.start >= openEnd_) keepOpen();
         const Literal& lit = scanner_.literals_[c.literal];
         Found f;
         f.start = c.start;
@@ -145,15 +153,54 @@ class Scanner::Pass {
             f.dataStart = c.start + inner->offset;
             f.saved = std::min(inner->length, extent - inner->offset);
         }
-        if (f.examination.verdict != formats::Verdict::Implausible) {
-            // A container's whole extent is taken: the module inside it is not found again.
-            acceptedEnd_ = std::max(acceptedEnd_, c.start + extent);
-        } else if (!scanner_.settings_.all) {
-            ++tally.implausibleDropped;
-            return;
+        const formats::Verdict verdict = f.examination.verdict;
+        if (open_) {
+            if (verdict != formats::Verdict::Exact) {
+                ++tally.insideModules;
+                return;
+            }
+            cutOpen(f);
+            keepOpen();
         }
+        switch (verdict) {
+            case formats::Verdict::Exact:
+                // A container's whole extent is taken: the module inside it is not found again.
+                acceptedEnd_ = std::max(acceptedEnd_, c.start + extent);
+                break;
+            case formats::Verdict::Truncated:
+                openEnd_ = c.start + extent;
+                open_ = std::move(f);
+                return;
+            case formats::Verdict::Implausible:
+                if (!scanner_.settings_.all) {
+                    ++tally.implausibleDropped;
+                    return;
+                }
+                break;
+        }
+        keep(std::move(f));
+    }
+
+    // The module left open ends where the exact module `next` begins.
+    void cutOpen(const Found& next) {
+        Found& o = *open_;
+        const std::uint64_t end = std::max(next.start, o.dataStart);
+        o.saved = std::min(o.saved, end - o.dataStart);
+        std::string& reason = o.examination.reason;
+        reason += (reason.empty() ? "" : "; ") + std::string("cut at ") +
+                  std::to_string(next.start) + " by the " + std::string(next.format->name) +
+                  " module that begins there";
+    }
+
+    void keepOpen() {
+        Found f = std::move(*open_);
+        open_.reset();
+        keep(std::move(f));
+    }
+
+    void keep(Found f) {
         if (f.saved < scanner_.settings_.minSize || f.saved > scanner_.settings_.maxSize) {
-            ++tally.outsideSizeRange;
+            ++result_.tally.outsideSizeRange;
             return;
         }
         f.sha256 = hash(f.dataStart, f.saved);
@@ -167,7 +214,7 @@ class Scanner::Pass {
             const auto piece =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kHashPiece, length - done));
             const std::size_t n = file_.readAt(start + done, {buffer, piece});
-            if (n == 0) break;
+            if (n < piece) throw InputChanged(file_.path());
             sha.update({buffer, n});
             done += n;
         }
@@ -179,7 +226,9 @@ class Scanner::Pass {
     ScanBuffers& buffers_;
     FileSource source_;
     std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
-    std::uint64_t acceptedEnd_ = 0;
+    std::uint64_t acceptedEnd_ = 0;  // of the exact modules
+    std::optional<Found> open_;      // a module that is not exact, until no hit can cut it
+    std::uint64_t openEnd_ = 0;
     FileScan result_;
 };
 
@@ -207,7 +256,7 @@ FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
     Pass pass(*this, file, buffers);
     try {
         pass.run(bytesDone, stop);
-    } catch (const FileError& e) {
+    } catch (const std::runtime_error& e) {  // FileError, InputChanged
         FileScan partial = pass.take();
         partial.error = e.what();
         return partial;

@@ -50,7 +50,7 @@ void FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     if (offset >= file_.size()) return;
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), file_.size() - offset));
-    file_.readAt(offset, out.first(wanted));
+    if (file_.readAt(offset, out.first(wanted)) < wanted) throw InputChanged(file_.path());
 }
 
 }  // namespace cli

@@ -20,6 +20,13 @@ class FileError : public std::runtime_error {
     FileError(const std::string& path, int err);
 };
 
+// An input that grew shorter while it was read: what was read of it no longer holds together.
+class InputChanged : public std::runtime_error {
+  public:
+    explicit InputChanged(const std::string& path)
+        : std::runtime_error(path + ": changed while it was read") {}
+};
+
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -55,7 +62,8 @@ class InputFile {
 };
 
 // Random access for the format examiners. Reads that fall inside the block the scan holds are
-// served from it, others from the file; bytes past the end read as zero.
+// served from it, others from the file; bytes past the end read as zero. A read that finds the
+// file shorter than it was when opened throws InputChanged.
 class FileSource final : public formats::Source {
   public:
     explicit FileSource(const InputFile& file) : file_(file) {}
