@@ -194,7 +194,43 @@ TEST(BatchCommand, ImplausibleHitsAreDroppedUnlessAllIsAsked) {
     for (const auto& line : lines) {
         EXPECT_EQ(line["verdict"], "implausible");
         EXPECT_NE(line["reason"].get<std::string>(), "");
+        // Nothing of an implausible hit was examined: no digest, so no duplicate either.
+        EXPECT_TRUE(line["sha256"].is_null());
+        EXPECT_TRUE(line["duplicate_of"].is_null());
+        EXPECT_EQ(line["length"], 0);
     }
+    const auto rip = glint({"rip", "--json", "--all", "-o", "out", "text.txt"}, d.path().string());
+    EXPECT_EQ(rip.status, 0) << rip.err;
+    EXPECT_EQ(jsonLines(rip.out).size(), 2U);
+    EXPECT_TRUE(filesIn(d.path() / "out").empty());
+}
+
+// A second run over the same inputs (after an interruption, or for new inputs) finds the
+// modules of the first already saved: said so, status 0. A different file at a name is still
+// a conflict.
+TEST(BatchCommand, ARunAgainFindsItsModulesAlreadySaved) {
+    Collection c;
+    const auto first = glint({"rip", "--json", "-o", "out", "game"}, c.dir.path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    for (const auto& line : jsonLines(first.out)) EXPECT_EQ(line["already_saved"], false);
+    const auto saved = filesIn(c.dir.path() / "out");
+    const std::string victim = *saved.begin();
+    c.dir.write("out/" + victim, "changed by hand");
+    const auto again = glint({"rip", "--json", "-o", "out", "game"}, c.dir.path());
+    EXPECT_EQ(again.status, 1) << again.err;
+    EXPECT_NE(again.err.find(victim + ": File exists"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("0 saved, 5 already saved"), std::string::npos) << again.err;
+    std::size_t already = 0;
+    for (const auto& line : jsonLines(again.out)) already += line["already_saved"] ? 1 : 0;
+    EXPECT_EQ(already, saved.size() - 1);
+    EXPECT_EQ(filesIn(c.dir.path() / "out"), saved);
+    EXPECT_EQ(readFile(c.dir.file("out/" + victim)), "changed by hand");
+
+    fs::remove(c.dir.path() / "out" / victim);
+    const auto table = glint({"rip", "-o", "out", "game"}, c.dir.path());
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("(already saved)"), std::string::npos) << table.out;
+    EXPECT_NE(table.err.find("1 saved, 5 already saved"), std::string::npos) << table.err;
 }
 
 TEST(BatchCommand, KindsAndSizeLimitsNarrowTheResults) {

@@ -57,9 +57,11 @@ TEST(SaveRange, HolesOfTheInputStayHolesAndTheBytesAreTheSame) {
     for (const Case c : {Case{100, whole.size() - 200}, Case{8192, 1U << 20}}) {
         const std::string name = "r" + std::to_string(c.start);
         const std::string_view expected = std::string_view(whole).substr(c.start, c.length);
-        const std::string saved = cli::saveRange(
-            input, out, {c.start, c.length, name, cli::Replace::Never, digestOf(expected)}, kIgnore,
-            kIgnore, stop);
+        const std::string saved =
+            cli::saveRange(input, out,
+                           {c.start, c.length, name, cli::Replace::Never, digestOf(expected)},
+                           kIgnore, kIgnore, stop)
+                .path;
         EXPECT_EQ(saved, d.file("out") + "/" + name);
         struct stat st {};
         ASSERT_EQ(::stat(saved.c_str(), &st), 0);

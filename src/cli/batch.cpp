@@ -249,23 +249,26 @@ class Run {
 
     void show(const Outcome& o, const Found& f) {
         const std::string key(reinterpret_cast<const char*>(f.sha256.data()), f.sha256.size());
-        const auto [first, isFirst] = firstCopies_.try_emplace(key, FirstCopy{o.path, f.start});
         std::optional<FirstCopy> duplicateOf;
         std::optional<std::string> output;
-        if (!isFirst) {
+        bool alreadySaved = false;
+        if (f.examination.verdict == formats::Verdict::Implausible) {
+            // Shown with --all only; it has no extent, so it is neither compared nor saved.
+            ++implausibleShown_;
+            ++index_;
+        } else if (const auto [first, isFirst] =
+                       firstCopies_.try_emplace(key, FirstCopy{o.path, f.start});
+                   !isFirst) {
             duplicateOf = first->second;
             ++duplicates_;
         } else {
-            if (f.examination.verdict == formats::Verdict::Implausible) {
-                ++implausibleShown_;
-            } else {
-                ++byKind_[f.format->kind];
-            }
+            ++byKind_[f.format->kind];
             ++index_;
-            if (options_.command == Command::Rip) output = save(o, f);
+            if (options_.command == Command::Rip) output = save(o, f, alreadySaved);
         }
         if (stopped()) return;
-        const Record record{o.path, f, duplicateOf, output, options_.command == Command::Rip};
+        const Record record{o.path,      f, duplicateOf, output, options_.command == Command::Rip,
+                            alreadySaved};
         if (!options_.json && !headerShown_) {
             headerShown_ = true;
             record_(tableHeader());
@@ -281,7 +284,7 @@ class Run {
         }
     }
 
-    std::optional<std::string> save(const Outcome& o, const Found& f) {
+    std::optional<std::string> save(const Outcome& o, const Found& f, bool& alreadySaved) {
         const std::string input = baseName(o.path);
         const std::string name = names_.claim(expandName(
             options_.nameTemplate,
@@ -291,7 +294,7 @@ class Run {
         SaveRequest request{f.dataStart, f.saved, name,
                             options_.force ? Replace::Allowed : Replace::Never, f.sha256};
         try {
-            std::string path = saveRange(
+            const SaveResult result = saveRange(
                 *o.file, *outputDir_, request,
                 [this](const FileIdentity& id) {
                     const std::lock_guard lock(identities_);
@@ -299,8 +302,9 @@ class Run {
                 },
                 [&](const FileIdentity& existing) { keepIfInput(existing, inputId, shown); },
                 stop_);
-            ++saved_;
-            return path;
+            alreadySaved = result.how == Saved::AlreadyThere;
+            ++(alreadySaved ? alreadySaved_ : saved_);
+            return result.path;
         } catch (const std::exception& e) {
             if (!stopped()) {
                 console_.message(std::string(e.what()) +
@@ -343,7 +347,10 @@ class Run {
                      std::to_string(it->second);
         }
         std::string found = plural(modules, "module", "modules");
-        if (options_.command == Command::Rip) found += ", " + std::to_string(saved_) + " saved";
+        if (options_.command == Command::Rip) {
+            found += ", " + std::to_string(saved_) + " saved";
+            if (alreadySaved_ > 0) found += ", " + std::to_string(alreadySaved_) + " already saved";
+        }
         if (implausibleShown_ > 0)
             found +=
                 ", " + plural(implausibleShown_, "implausible hit", "implausible hits") + " shown";
@@ -391,7 +398,7 @@ class Run {
     std::map<formats::Kind, std::uint64_t> byKind_;
     FileTally tally_;
     std::uint64_t files_ = 0, bytes_ = 0, duplicates_ = 0, implausibleShown_ = 0;
-    std::uint64_t index_ = 0, saved_ = 0;
+    std::uint64_t index_ = 0, saved_ = 0, alreadySaved_ = 0;
     bool headerShown_ = false;
     bool outputFailed_ = false;
 };

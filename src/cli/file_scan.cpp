@@ -176,6 +176,7 @@ class Scanner::Pass {
                     ++tally.implausibleDropped;
                     return;
                 }
+                f.saved = 0;  // nothing of it is a module
                 break;
         }
         keep(std::move(f));
@@ -203,7 +204,9 @@ class Scanner::Pass {
             ++result_.tally.outsideSizeRange;
             return;
         }
-        f.sha256 = hash(f.dataStart, f.saved);
+        // An implausible hit (kept with --all) has no extent: nothing to hash.
+        if (f.examination.verdict != formats::Verdict::Implausible)
+            f.sha256 = hash(f.dataStart, f.saved);
         result_.found.push_back(std::move(f));
     }
 

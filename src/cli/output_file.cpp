@@ -164,16 +164,45 @@ std::uint64_t dataEnd(int fd, std::uint64_t pos, std::uint64_t end) {
 
 }  // namespace
 
-std::string saveRange(const InputFile& input, const OutputDir& dir, const SaveRequest& request,
-                      const std::function<void(const FileIdentity&)>& onCreated,
-                      const std::function<void(const FileIdentity&)>& checkExisting,
-                      const std::atomic<bool>& stop) {
+namespace {
+
+// Whether `name` in `dirFd` is a regular file of `length` bytes whose digest is `expected`.
+bool holdsAlready(int dirFd, const std::string& name, std::uint64_t length, const Digest& expected,
+                  const std::string& shown) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != length)
+        return false;
+    const UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return false;  // unreadable: the commit decides what becomes of it
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    Sha256 sha;
+    for (std::uint64_t done = 0; done < length;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError(shown, errno);
+        if (n == 0) return false;
+        sha.update({buffer.data(), static_cast<std::size_t>(n)});
+        done += static_cast<std::uint64_t>(n);
+    }
+    return sha.finish() == expected;
+}
+
+}  // namespace
+
+SaveResult saveRange(const InputFile& input, const OutputDir& dir, const SaveRequest& request,
+                     const std::function<void(const FileIdentity&)>& onCreated,
+                     const std::function<void(const FileIdentity&)>& checkExisting,
+                     const std::atomic<bool>& stop) {
     const std::string finalPath = dir.shown(request.name);
     const UniqueFd parent = dir.parentOf(request.name);
     const std::size_t slash = request.name.rfind('/');
     const std::string_view baseName = slash == std::string::npos
                                           ? std::string_view(request.name)
                                           : std::string_view(request.name).substr(slash + 1);
+    if (request.expected && holdsAlready(parent.get(), std::string(baseName), request.length,
+                                         *request.expected, finalPath))
+        return {finalPath, Saved::AlreadyThere};
     TempFile temp(parent.get(), finalPath);
     onCreated(temp.identity());
 
@@ -224,7 +253,7 @@ std::string saveRange(const InputFile& input, const OutputDir& dir, const SaveRe
     temp.resize(request.length);
     if (request.expected && sha.finish() != *request.expected) throw changed();
     temp.commit(baseName, request.replace, checkExisting);
-    return finalPath;
+    return {finalPath, Saved::Written};
 }
 
 }  // namespace cli

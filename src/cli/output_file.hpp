@@ -79,14 +79,22 @@ struct SaveRequest {
     std::optional<Digest> expected;
 };
 
+enum class Saved { Written, AlreadyThere };
+
+struct SaveResult {
+    std::string path;  // as shown to the user
+    Saved how = Saved::Written;
+};
+
 // Copies a range of `input` into a new file of `dir`, creating the directories on the way and
 // leaving holes where the input has them. `onCreated` learns the new file's identity before any
 // byte is written (so a walk of the same tree can leave it out). Stops with an error once `stop`
-// is set. Returns the output's path as shown to the user. Throws FileError or
-// std::runtime_error with a message naming the file.
-std::string saveRange(const InputFile& input, const OutputDir& dir, const SaveRequest& request,
-                      const std::function<void(const FileIdentity&)>& onCreated,
-                      const std::function<void(const FileIdentity&)>& checkExisting,
-                      const std::atomic<bool>& stop);
+// is set. A file already at the name with exactly the expected bytes is that module saved by an
+// earlier run: it is left as it is. Throws FileError or std::runtime_error with a message naming
+// the file.
+SaveResult saveRange(const InputFile& input, const OutputDir& dir, const SaveRequest& request,
+                     const std::function<void(const FileIdentity&)>& onCreated,
+                     const std::function<void(const FileIdentity&)>& checkExisting,
+                     const std::atomic<bool>& stop);
 
 }  // namespace cli

@@ -93,8 +93,15 @@ std::string jsonLine(const Record& r) {
         appendKey(out, "output");
         out += "null";
     }
+    if (r.saving) {
+        appendKey(out, "already_saved");
+        out += r.alreadySaved ? "true" : "false";
+    }
     appendKey(out, "sha256");
-    out += '"' + hexDigest(f.sha256) + '"';
+    if (f.examination.verdict == formats::Verdict::Implausible)
+        out += "null";  // nothing of it was examined, so nothing was hashed
+    else
+        out += '"' + hexDigest(f.sha256) + '"';
     out += '}';
     return out;
 }
@@ -120,6 +127,7 @@ std::string tableRow(const Record& r) {
     row += shownName(r.input);
     if (f.examination.inner) row += " (" + std::string(savedFormat(f).name) + " inside)";
     if (r.output) row += " -> " + shownName(*r.output);
+    if (r.alreadySaved) row += " (already saved)";
     if (r.saving && !r.output && !r.duplicateOf) row += " (not saved)";
     if (r.duplicateOf)
         row += " (same as " + shownName(r.duplicateOf->input) + " at " +

@@ -19,7 +19,8 @@ struct Record {
     const Found& found;
     const std::optional<FirstCopy>& duplicateOf;
     const std::optional<std::string>& output;
-    bool saving = false;  // a rip: a module without output failed to save
+    bool saving = false;        // a rip: a module without output failed to save
+    bool alreadySaved = false;  // the output was there with these bytes before the run
 };
 
 std::string jsonLine(const Record& record);
