@@ -452,6 +452,22 @@ TEST(BatchCommand, NamesNeverLeaveTheOutputDirectoryThroughALink) {
     EXPECT_EQ(readFile(d.file("out/new/MOD/in.bin.mod")), mod.substr(32));
 }
 
+// Far more jobs than descriptors: the jobs and the inputs held open are bounded by what the
+// process may open, so every input is still scanned.
+TEST(BatchCommand, ManyJobsNeverRunOutOfDescriptors) {
+    TempDir d;
+    fs::create_directory(d.path() / "tree");
+    const std::string mod = fixtures::modModule("Many");
+    for (int i = 0; i < 200; ++i)
+        d.write("tree/f" + std::to_string(1000 + i), fixtures::filler(10 + i) + mod);
+    const std::string command =
+        "ulimit -n 40 && exec " + std::string(GLINT_BINARY) + " list --json -j 1024 tree";
+    const auto r = testing_support::runCommand({{"/bin/sh", "-c", command}, {}, d.path(), false});
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find("Too many open files"), std::string::npos);
+    EXPECT_EQ(jsonLines(r.out).size(), 200U);
+}
+
 TEST(BatchCommand, OutputsInsideTheWalkedTreeAreNotScannedAgain) {
     Collection c;
     const auto r = glint({"rip", "--json", "-j", "1", "-o", "game/zz-out", "game"}, c.dir.path());

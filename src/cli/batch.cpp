@@ -1,5 +1,6 @@
 #include "cli/batch.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -60,8 +62,15 @@ class Run {
         : options_(options),
           console_(console),
           scanner_({options.kinds, options.all, options.minSize, options.maxSize}),
-          stop_(StopOnSignals::flag()),
-          window_(2 * static_cast<std::uint64_t>(options.jobs) + 2) {}
+          stop_(StopOnSignals::flag()) {
+        // Each outcome waiting for its turn keeps its input open, so the jobs and the window of
+        // inputs in flight are bounded by the descriptors the process may open.
+        const std::uint64_t budget = descriptorBudget();
+        jobs_ = static_cast<unsigned>(
+            std::min<std::uint64_t>(options.jobs, std::max<std::uint64_t>(1, budget / 2)));
+        window_ = std::max<std::uint64_t>(
+            1, std::min<std::uint64_t>(2 * std::uint64_t{jobs_} + 2, budget - jobs_));
+    }
 
     int execute() {
         if (options_.command == Command::Rip) {
@@ -74,22 +83,43 @@ class Run {
                 return 1;
             }
         }
-        std::thread walker([this] { walk(); });
+        std::thread walker;
         std::vector<std::thread> workers;
-        for (unsigned i = 0; i < options_.jobs; ++i) workers.emplace_back([this] { work(); });
         std::thread counter;
-        if (console_.showsProgress()) counter = std::thread([this] { countTotal(); });
-
-        emitAll();
-
-        {
-            const std::lock_guard lock(mutex_);
-            spaceFreed_.notify_all();
-            workReady_.notify_all();
+        // However the main thread leaves, every thread is told to stop and is joined first.
+        struct Joiner {
+            Run& run;
+            std::thread& walker;
+            std::vector<std::thread>& workers;
+            std::thread& counter;
+            ~Joiner() {
+                {
+                    const std::lock_guard lock(run.mutex_);
+                    if (!run.walkDone_ || run.nextEmit_ != run.queued_) run.stop_.store(true);
+                    run.spaceFreed_.notify_all();
+                    run.workReady_.notify_all();
+                }
+                if (walker.joinable()) walker.join();
+                for (auto& w : workers) w.join();
+                if (counter.joinable()) counter.join();
+            }
+        };
+        try {
+            const Joiner joiner{*this, walker, workers, counter};
+            walker = std::thread([this] { walk(); });
+            startWorkers(workers);
+            // The time left is a nicety: without its thread the bar shows none.
+            if (console_.showsProgress()) {
+                try {
+                    counter = std::thread([this] { countTotal(); });
+                } catch (const std::system_error&) {
+                }
+            }
+            emitAll();
+        } catch (const std::exception& e) {
+            console_.message(fatalText(e));
+            ++errors_;
         }
-        walker.join();
-        for (auto& w : workers) w.join();
-        if (counter.joinable()) counter.join();
         if (!console_.finish()) outputFailed_ = true;
         summary();
         if (StopOnSignals::bySignal()) {
@@ -101,6 +131,44 @@ class Run {
 
   private:
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    // The descriptors this run may hold open for inputs: the soft limit, raised to the hard
+    // one, less a reserve for the walk, the outputs and the standard streams.
+    static std::uint64_t descriptorBudget() {
+        constexpr std::uint64_t kReserve = 64;
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
+        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < limit.rlim_max) {
+            rlimit raised = limit;
+            raised.rlim_cur = limit.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        }
+        const std::uint64_t open = limit.rlim_cur == RLIM_INFINITY
+                                       ? std::uint64_t{1} << 20
+                                       : static_cast<std::uint64_t>(limit.rlim_cur);
+        if (open > 2 * kReserve) return open - kReserve;
+        return std::max<std::uint64_t>(1, open / 2);
+    }
+
+    static std::string fatalText(const std::exception& e) {
+        if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+        return e.what();
+    }
+
+    // As many of the workers asked for as the system lets start; at least one, or the run
+    // cannot go on.
+    void startWorkers(std::vector<std::thread>& workers) {
+        for (unsigned i = 0; i < jobs_; ++i) {
+            try {
+                workers.emplace_back([this] { work(); });
+            } catch (const std::system_error& e) {
+                if (workers.empty()) throw;
+                console_.message("could start only " + std::to_string(workers.size()) + " of " +
+                                 std::to_string(jobs_) + " jobs: " + e.what());
+                break;
+            }
+        }
+    }
 
     void walk() {
         WalkHandlers handlers;
@@ -126,7 +194,14 @@ class Run {
             ++errors_;
         };
         handlers.skipped = [this](const std::string& message) { console_.message(message); };
-        walkInputs(options_.paths, handlers, stop_);
+        try {
+            walkInputs(options_.paths, handlers, stop_);
+        } catch (const std::exception& e) {
+            // The inputs not reached are not scanned: the run ends as failed, not as done.
+            console_.message(fatalText(e));
+            ++errors_;
+            stop_.store(true);
+        }
         const std::lock_guard lock(mutex_);
         walkDone_ = true;
         workReady_.notify_all();
@@ -168,10 +243,25 @@ class Run {
                 queue_.pop_front();
                 spaceFreed_.notify_one();
             }
-            Outcome outcome = examine(job.path, buffers);
-            const std::lock_guard lock(mutex_);
-            done_.emplace(job.seq, std::move(outcome));
-            resultReady_.notify_one();
+            Outcome outcome;
+            try {
+                outcome = examine(job.path, buffers);
+            } catch (const std::exception& e) {
+                outcome = {};
+                outcome.path = job.path;
+                outcome.error = job.path + ": " + fatalText(e);
+            }
+            try {
+                const std::lock_guard lock(mutex_);
+                done_.emplace(job.seq, std::move(outcome));
+                resultReady_.notify_one();
+            } catch (const std::exception& e) {
+                // The main thread would wait for this outcome for ever: end the run.
+                console_.message(job.path + ": " + fatalText(e));
+                ++errors_;
+                stop_.store(true);
+                return;
+            }
         }
     }
 
@@ -369,7 +459,8 @@ class Run {
     Console& console_;
     Scanner scanner_;
     std::atomic<bool>& stop_;
-    const std::uint64_t window_;
+    unsigned jobs_ = 1;
+    std::uint64_t window_ = 1;
 
     // Between the walker, the workers and the main thread.
     std::mutex mutex_;
@@ -428,9 +519,17 @@ int runBatch(std::span<const std::string> args) {
     const bool typedPaths =
         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end() &&
         ::isatty(0) == 1;
-    Console console(stdout, stderr, !typedPaths);
-    Run run(options, console);
-    return run.execute();
+    try {
+        Console console(stdout, stderr, !typedPaths);
+        Run run(options, console);
+        return run.execute();
+    } catch (const std::exception& e) {
+        // Nothing escapes as an uncaught exception (which would abort without a word).
+        std::fprintf(
+            stderr, "glintharbor: %s\n",
+            dynamic_cast<const std::bad_alloc*>(&e) != nullptr ? "out of memory" : e.what());
+        return 1;
+    }
 }
 
 }  // namespace cli
