@@ -100,13 +100,16 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 6U) << r.out;
-    const std::set<std::string> keys = {"input",     "offset", "kind",   "inner_kind",
-                                        "signature", "title",  "length", "verdict",
-                                        "reason",    "output", "sha256", "duplicate_of"};
+    const std::set<std::string> keys = {
+        "input",     "offset", "length",  "end",    "kind",   "inner_kind", "container",
+        "signature", "title",  "verdict", "reason", "output", "sha256",     "duplicate_of"};
     for (const auto& line : lines) {
         std::set<std::string> got;
         for (const auto& [k, v] : line.items()) got.insert(k);
         EXPECT_EQ(got, keys) << line;
+        EXPECT_EQ(line["end"],
+                  line["offset"].get<std::uint64_t>() + line["length"].get<std::uint64_t>());
+        EXPECT_TRUE(line["container"].is_null());
         EXPECT_EQ(line["verdict"], "exact") << line;
         EXPECT_EQ(line["reason"], "") << line;
         EXPECT_TRUE(line["output"].is_null());
@@ -212,7 +215,7 @@ TEST(BatchCommand, ARunAgainFindsItsModulesAlreadySaved) {
     Collection c;
     const auto first = glint({"rip", "--json", "-o", "out", "game"}, c.dir.path());
     ASSERT_EQ(first.status, 0) << first.err;
-    for (const auto& line : jsonLines(first.out)) EXPECT_EQ(line["already_saved"], false);
+    for (const auto& line : jsonLines(first.out)) EXPECT_EQ(line.at("already_saved"), false);
     const auto saved = filesIn(c.dir.path() / "out");
     const std::string victim = *saved.begin();
     c.dir.write("out/" + victim, "changed by hand");
@@ -220,9 +223,18 @@ TEST(BatchCommand, ARunAgainFindsItsModulesAlreadySaved) {
     EXPECT_EQ(again.status, 1) << again.err;
     EXPECT_NE(again.err.find(victim + ": File exists"), std::string::npos) << again.err;
     EXPECT_NE(again.err.find("0 saved, 5 already saved"), std::string::npos) << again.err;
-    std::size_t already = 0;
-    for (const auto& line : jsonLines(again.out)) already += line["already_saved"] ? 1 : 0;
+    std::size_t already = 0, errors = 0;
+    for (const auto& line : jsonLines(again.out)) {
+        if (line.contains("error")) {
+            ++errors;
+            EXPECT_NE(line["error"].get<std::string>().find(victim + ": File exists"),
+                      std::string::npos);
+        } else {
+            already += line.at("already_saved").get<bool>() ? 1 : 0;
+        }
+    }
     EXPECT_EQ(already, saved.size() - 1);
+    EXPECT_EQ(errors, 1U);
     EXPECT_EQ(filesIn(c.dir.path() / "out"), saved);
     EXPECT_EQ(readFile(c.dir.file("out/" + victim)), "changed by hand");
 
@@ -231,6 +243,65 @@ TEST(BatchCommand, ARunAgainFindsItsModulesAlreadySaved) {
     EXPECT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("(already saved)"), std::string::npos) << table.out;
     EXPECT_NE(table.err.find("1 saved, 5 already saved"), std::string::npos) << table.err;
+}
+
+// -v tells every hit that is not kept and why; -q leaves only errors on standard error.
+TEST(BatchCommand, VerboseTellsEveryHitNotKeptAndQuietOnlyErrors) {
+    TempDir d;
+    // A MOD whose sample data holds "SCRM" where an S3M header has it, the same MOD again, and
+    // a line of text with a 669 signature in it.
+    std::string mod = fixtures::modModule("Host Song");
+    mod.replace(mod.size() - 1000 + 44, 4, "SCRM");
+    d.write("a.bin", fixtures::filler(500) + mod + fixtures::filler(500) + mod +
+                         "if this were a module it would say so");
+    const std::size_t second = 500 + mod.size() + 500;
+    const auto verbose = glint({"rip", "-v", "-o", "out", "a.bin"}, d.path().string());
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    for (const std::string& expected :
+         {"a.bin: " + hexOffset(500 + mod.size() - 1000) + " S3M not kept: inside the module at " +
+              hexOffset(500),
+          "a.bin: " + hexOffset(second) + " MOD not saved: the same bytes as a.bin at " +
+              hexOffset(500),
+          "a.bin: " + hexOffset(second + mod.size()) + " 669 not kept: implausible ("})
+        EXPECT_NE(verbose.err.find("glintharbor: " + expected), std::string::npos)
+            << expected << "\n"
+            << verbose.err;
+    const auto plain = glint({"list", "a.bin"}, d.path().string());
+    EXPECT_EQ(plain.err.find("not kept"), std::string::npos) << plain.err;
+
+    const auto quiet = glint({"list", "-q", "a.bin", "missing.bin"}, d.path().string());
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, "glintharbor: missing.bin: No such file or directory\n");
+    EXPECT_EQ(quiet.out, plain.out);
+    EXPECT_EQ(glint({"list", "-q", "-v", "a.bin"}, d.path().string()).status, 2);
+}
+
+// A dry run shows the names rip would write, and writes nothing.
+TEST(BatchCommand, ADryRunShowsTheNamesRipWouldWrite) {
+    Collection c;
+    const auto rip = glint({"rip", "--json", "-o", "out", "--name", "{kind}/{title}.{ext}", "game"},
+                           c.dir.path());
+    ASSERT_EQ(rip.status, 0) << rip.err;
+    std::vector<std::string> written;
+    for (const auto& line : jsonLines(rip.out)) written.push_back(line["output"]);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"list", "-o", "dry"}, {"rip", "--dry-run", "-o", "dry"}}) {
+        std::vector<std::string> full = args;
+        for (const std::string a : {"--json", "--name", "{kind}/{title}.{ext}", "game"})
+            full.push_back(a);
+        const auto r = glint(full, c.dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> named;
+        for (const auto& line : jsonLines(r.out)) {
+            named.push_back(line["output"]);
+            EXPECT_EQ(line.count("already_saved"), 0U);
+        }
+        ASSERT_EQ(named.size(), written.size());
+        for (std::size_t i = 0; i < named.size(); ++i)
+            EXPECT_EQ(named[i], "dry" + written[i].substr(3)) << args[0];
+        EXPECT_FALSE(fs::exists(c.dir.path() / "dry"));
+    }
+    EXPECT_EQ(glint({"list", "--dry-run", "game"}, c.dir.path()).status, 2);
 }
 
 TEST(BatchCommand, KindsAndSizeLimitsNarrowTheResults) {
@@ -293,9 +364,15 @@ TEST(BatchCommand, UnreadableInputIsNamedAndTheRunGoesOn) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("game/MUSIC.DAT: Permission denied"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("missing.dat: No such file or directory"), std::string::npos) << r.err;
+    // The errors are records too, each in its place among the inputs.
     const auto lines = jsonLines(r.out);
-    ASSERT_EQ(lines.size(), 1U);
-    EXPECT_EQ(lines[0]["input"], "game/data/LEVEL1.BIN");
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0]["input"], "game/MUSIC.DAT");
+    EXPECT_EQ(lines[0]["error"], "game/MUSIC.DAT: Permission denied");
+    EXPECT_EQ(lines[1]["input"], "game/data/LEVEL1.BIN");
+    EXPECT_EQ(lines[1]["kind"], "IT");
+    EXPECT_TRUE(lines[2]["input"].is_null());
+    EXPECT_EQ(lines[2]["error"], "missing.dat: No such file or directory");
     EXPECT_NE(r.err.find("2 errors"), std::string::npos) << r.err;
 }
 
@@ -306,7 +383,7 @@ TEST(BatchCommand, OutputDirectoryThatIsNoDirectoryIsOneErrorBeforeTheScan) {
     const auto r = glint({"rip", "--json", "-o", "out", "game"}, c.dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "glintharbor: out: Not a directory\n");
-    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.out, "{\"input\":null,\"error\":\"out: Not a directory\"}\n");
     EXPECT_EQ(readFile(c.dir.file("out")), "not a directory");
 }
 
@@ -415,7 +492,8 @@ TEST(BatchCommand, ForceNeverReplacesAnInputNotReachedYet) {
             << r.err;
         EXPECT_EQ(readFile(d.file("in/z.bin")), later);
         std::set<std::string> kinds;
-        for (const auto& line : jsonLines(r.out)) kinds.insert(line["kind"].get<std::string>());
+        for (const auto& line : jsonLines(r.out))
+            if (!line.contains("error")) kinds.insert(line["kind"].get<std::string>());
         EXPECT_EQ(kinds, (std::set<std::string>{"MOD", "S3M"})) << r.out;
         fs::remove(d.path() / "in/z-2.bin");
     }

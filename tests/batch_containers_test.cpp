@@ -54,8 +54,14 @@ TEST(BatchContainers, APackageIsListedOnceWithTheKindOfItsModule) {
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0]["kind"], "UMX");
     EXPECT_EQ(lines[0]["inner_kind"], "S3M");
-    EXPECT_EQ(lines[0]["offset"], l.packageAt);
+    // offset and length name the bytes saved, the module inside; the package has its own.
+    EXPECT_EQ(lines[0]["offset"], l.packageAt + fixtures::umxModuleOffset(l.s3m, "Mech8"));
     EXPECT_EQ(lines[0]["length"], l.s3m.size());
+    EXPECT_EQ(lines[0]["end"], lines[0]["offset"].get<std::size_t>() + l.s3m.size());
+    EXPECT_EQ(lines[0]["container"],
+              json({{"kind", "UMX"}, {"offset", l.packageAt}, {"length", l.package.size()}}));
+    // The package's magic number is no text: its bytes are escaped.
+    EXPECT_EQ(lines[0]["signature"], "\\xC1\\x83*\\x9E");
     EXPECT_EQ(lines[0]["title"], "Mech8");
     EXPECT_EQ(lines[0]["verdict"], "exact");
     // The module after the package is still found; the S3M inside it is not listed again.

@@ -33,9 +33,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// An input to scan, or a failure of the walk, which is told in its place among the inputs.
 struct Job {
     std::uint64_t seq;
     std::string path;
+    std::optional<std::string> walkError;
 };
 
 // What a worker learnt about one input, handed to the main thread in input order.
@@ -44,12 +46,23 @@ struct Outcome {
     std::unique_ptr<InputFile> file;  // null when it could not be opened
     std::optional<std::string> error;
     bool ownOutput = false;  // a file this run wrote: not an input
+    bool walkError = false;  // `error` is a failure of the walk, not of an input
     FileScan scan;
 };
 
 std::string baseName(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string hexOffset(std::uint64_t offset) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(offset));
+    return buf;
+}
+
+std::string joined(const std::string& dir, const std::string& name) {
+    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
@@ -61,7 +74,7 @@ class Run {
     Run(const Options& options, Console& console)
         : options_(options),
           console_(console),
-          scanner_({options.kinds, options.all, options.minSize, options.maxSize}),
+          scanner_({options.kinds, options.all, options.minSize, options.maxSize, options.verbose}),
           stop_(StopOnSignals::flag()) {
         // Each outcome waiting for its turn keeps its input open, so the jobs and the window of
         // inputs in flight are bounded by the descriptors the process may open.
@@ -79,7 +92,7 @@ class Run {
             try {
                 outputDir_.emplace(options_.outputDir);
             } catch (const std::exception& e) {
-                console_.message(e.what());
+                fail(std::nullopt, e.what());
                 return 1;
             }
         }
@@ -117,8 +130,7 @@ class Run {
             }
             emitAll();
         } catch (const std::exception& e) {
-            console_.message(fatalText(e));
-            ++errors_;
+            fail(std::nullopt, fatalText(e));
         }
         if (!console_.finish()) outputFailed_ = true;
         summary();
@@ -150,6 +162,19 @@ class Run {
         return std::max<std::uint64_t>(1, open / 2);
     }
 
+    // An error of the run: on standard error, and with --json also as a record, so that a
+    // pipeline reading the records sees it.
+    void fail(const std::optional<std::string>& input, const std::string& message) {
+        console_.message(message);
+        ++errors_;
+        if (options_.json) record_(errorLine(input, message));
+    }
+
+    // What is no error: left out with --quiet.
+    void note(const std::string& text) {
+        if (!options_.quiet) console_.message(text);
+    }
+
     static std::string fatalText(const std::exception& e) {
         if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
         return e.what();
@@ -163,11 +188,20 @@ class Run {
                 workers.emplace_back([this] { work(); });
             } catch (const std::system_error& e) {
                 if (workers.empty()) throw;
-                console_.message("could start only " + std::to_string(workers.size()) + " of " +
-                                 std::to_string(jobs_) + " jobs: " + e.what());
+                note("could start only " + std::to_string(workers.size()) + " of " +
+                     std::to_string(jobs_) + " jobs: " + e.what());
                 break;
             }
         }
+    }
+
+    void enqueue(Job job) {
+        std::unique_lock lock(mutex_);
+        spaceFreed_.wait(lock,
+                         [&] { return options_.force || queue_.size() < window_ || stopped(); });
+        job.seq = queued_++;
+        queue_.push_back(std::move(job));
+        workReady_.notify_one();
     }
 
     void walk() {
@@ -183,23 +217,15 @@ class Run {
                     inputs_.insert({st.st_dev, st.st_ino});
                 }
             }
-            std::unique_lock lock(mutex_);
-            spaceFreed_.wait(
-                lock, [&] { return options_.force || queue_.size() < window_ || stopped(); });
-            queue_.push_back({queued_++, path});
-            workReady_.notify_one();
+            enqueue({0, path, std::nullopt});
         };
-        handlers.error = [this](const std::string& message) {
-            console_.message(message);
-            ++errors_;
-        };
-        handlers.skipped = [this](const std::string& message) { console_.message(message); };
+        handlers.error = [this](const std::string& message) { enqueue({0, {}, message}); };
+        handlers.skipped = [this](const std::string& message) { note(message); };
         try {
             walkInputs(options_.paths, handlers, stop_);
         } catch (const std::exception& e) {
             // The inputs not reached are not scanned: the run ends as failed, not as done.
-            console_.message(fatalText(e));
-            ++errors_;
+            fail(std::nullopt, fatalText(e));
             stop_.store(true);
         }
         const std::lock_guard lock(mutex_);
@@ -245,7 +271,12 @@ class Run {
             }
             Outcome outcome;
             try {
-                outcome = examine(job.path, buffers);
+                if (job.walkError) {
+                    outcome.walkError = true;
+                    outcome.error = std::move(job.walkError);
+                } else {
+                    outcome = examine(job.path, buffers);
+                }
             } catch (const std::exception& e) {
                 outcome = {};
                 outcome.path = job.path;
@@ -257,8 +288,7 @@ class Run {
                 resultReady_.notify_one();
             } catch (const std::exception& e) {
                 // The main thread would wait for this outcome for ever: end the run.
-                console_.message(job.path + ": " + fatalText(e));
-                ++errors_;
+                fail(job.path, job.path + ": " + fatalText(e));
                 stop_.store(true);
                 return;
             }
@@ -317,8 +347,7 @@ class Run {
     void emit(Outcome& o) {
         if (o.ownOutput) return;
         if (!o.file) {
-            console_.message(*o.error);
-            ++errors_;
+            fail(o.walkError ? std::nullopt : std::optional(o.path), *o.error);
             return;
         }
         if (o.scan.interrupted) return;
@@ -327,13 +356,17 @@ class Run {
         tally_.implausibleDropped += o.scan.tally.implausibleDropped;
         tally_.insideModules += o.scan.tally.insideModules;
         tally_.outsideSizeRange += o.scan.tally.outsideSizeRange;
+        // With --verbose the hits not kept are told among the modules, in order of start.
+        auto dropped = o.scan.dropped.begin();
         for (const Found& f : o.scan.found) {
             if (stopped()) return;
+            for (; dropped != o.scan.dropped.end() && dropped->start <= f.start; ++dropped)
+                note(droppedText(o.path, *dropped));
             show(o, f);
         }
+        for (; dropped != o.scan.dropped.end(); ++dropped) note(droppedText(o.path, *dropped));
         if (o.scan.error) {
-            console_.message(*o.scan.error);
-            ++errors_;
+            fail(o.path, *o.scan.error);
         }
     }
 
@@ -347,14 +380,23 @@ class Run {
             ++implausibleShown_;
             ++index_;
         } else if (const auto [first, isFirst] =
-                       firstCopies_.try_emplace(key, FirstCopy{o.path, f.start});
+                       firstCopies_.try_emplace(key, FirstCopy{o.path, f.dataStart});
                    !isFirst) {
             duplicateOf = first->second;
             ++duplicates_;
+            if (options_.verbose)
+                note(o.path + ": " + hexOffset(f.dataStart) + " " + std::string(f.format->name) +
+                     " not saved: the same bytes as " + first->second.input + " at " +
+                     hexOffset(first->second.offset));
         } else {
             ++byKind_[f.format->kind];
             ++index_;
-            if (options_.command == Command::Rip) output = save(o, f, alreadySaved);
+            if (options_.command == Command::Rip) {
+                output = save(o, f, alreadySaved);
+            } else if (options_.outputGiven) {
+                // A dry run: the name this module would be saved under.
+                output = joined(options_.outputDir, outputName(o, f));
+            }
         }
         if (stopped()) return;
         const Record record{o.path,      f, duplicateOf, output, options_.command == Command::Rip,
@@ -374,11 +416,29 @@ class Run {
         }
     }
 
-    std::optional<std::string> save(const Outcome& o, const Found& f, bool& alreadySaved) {
+    std::string outputName(const Outcome& o, const Found& f) {
         const std::string input = baseName(o.path);
-        const std::string name = names_.claim(expandName(
+        return names_.claim(expandName(
             options_.nameTemplate,
             {input, f.start, f.format->name, savedFormat(f).ext, f.examination.title, index_}));
+    }
+
+    static std::string droppedText(const std::string& input, const Dropped& d) {
+        std::string text = input + ": " + hexOffset(d.start) + " " + std::string(d.format->name);
+        switch (d.why) {
+            case Dropped::Why::Implausible:
+                return text + " not kept: implausible (" + d.reason + ")";
+            case Dropped::Why::InsideModule:
+                return text + " not kept: inside the module at " + hexOffset(d.other);
+            case Dropped::Why::OutsideSizeRange:
+                return text + " not kept: " + std::to_string(d.other) +
+                       " bytes, outside the size range";
+        }
+        return text;
+    }
+
+    std::optional<std::string> save(const Outcome& o, const Found& f, bool& alreadySaved) {
+        const std::string name = outputName(o, f);
         const FileIdentity inputId = o.file->identity();
         const std::string shown = outputDir_->shown(name);
         SaveRequest request{f.dataStart, f.saved, name,
@@ -397,11 +457,10 @@ class Run {
             return result.path;
         } catch (const std::exception& e) {
             if (!stopped()) {
-                console_.message(std::string(e.what()) +
-                                 (e.what() == shown + ": " + std::strerror(EEXIST)
-                                      ? " (not replaced; --force replaces it)"
-                                      : ""));
-                ++errors_;
+                fail(o.path,
+                     std::string(e.what()) + (e.what() == shown + ": " + std::strerror(EEXIST)
+                                                  ? " (not replaced; --force replaces it)"
+                                                  : ""));
             }
             return std::nullopt;
         }
@@ -425,8 +484,8 @@ class Run {
 
     // A few short lines, each within 80 columns for the usual counts.
     void summary() {
-        console_.message(plural(files_, "file", "files") + ", " + byteText(bytes_) + ", " +
-                         plural(errors_.load(), "error", "errors"));
+        note(plural(files_, "file", "files") + ", " + byteText(bytes_) + ", " +
+             plural(errors_.load(), "error", "errors"));
         std::uint64_t modules = 0;
         std::string kinds;
         for (const auto& format : formats::allFormats()) {
@@ -444,15 +503,15 @@ class Run {
         if (implausibleShown_ > 0)
             found +=
                 ", " + plural(implausibleShown_, "implausible hit", "implausible hits") + " shown";
-        console_.message(found);
-        if (!kinds.empty()) console_.message(kinds);
+        note(found);
+        if (!kinds.empty()) note(kinds);
         std::string dropped =
             plural(duplicates_, "duplicate", "duplicates") + ", " +
             plural(tally_.implausibleDropped, "implausible hit", "implausible hits") +
             " dropped, " + plural(tally_.insideModules, "hit", "hits") + " inside modules";
         if (tally_.outsideSizeRange > 0)
             dropped += ", " + std::to_string(tally_.outsideSizeRange) + " outside the size range";
-        console_.message(dropped);
+        note(dropped);
     }
 
     const Options& options_;
@@ -491,7 +550,7 @@ class Run {
     std::uint64_t files_ = 0, bytes_ = 0, duplicates_ = 0, implausibleShown_ = 0;
     std::uint64_t index_ = 0, saved_ = 0, alreadySaved_ = 0;
     bool headerShown_ = false;
-    bool outputFailed_ = false;
+    std::atomic<bool> outputFailed_{false};
 };
 
 }  // namespace
@@ -520,7 +579,7 @@ int runBatch(std::span<const std::string> args) {
         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end() &&
         ::isatty(0) == 1;
     try {
-        Console console(stdout, stderr, !typedPaths);
+        Console console(stdout, stderr, !typedPaths && !options.quiet);
         Run run(options, console);
         return run.execute();
     } catch (const std::exception& e) {

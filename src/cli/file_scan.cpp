@@ -135,12 +135,13 @@ class Scanner::Pass {
     // hits inside it are still examined, and an exact module found there cuts it.
     void decide(const Candidate& c) {
         FileTally& tally = result_.tally;
+        const Literal& lit = scanner_.literals_[c.literal];
         if (c.start < acceptedEnd_) {
             ++tally.insideModules;
+            note(c.start, lit.format, Dropped::Why::InsideModule, {}, acceptedStart_);
             return;
         }
         if (open_ && c.start >= openEnd_) keepOpen();
-        const Literal& lit = scanner_.literals_[c.literal];
         Found f;
         f.start = c.start;
         f.format = lit.format;
@@ -149,6 +150,7 @@ class Scanner::Pass {
         const std::uint64_t extent = std::min(f.examination.length, file_.size() - c.start);
         f.dataStart = c.start;
         f.saved = extent;
+        f.extent = extent;
         if (const auto& inner = f.examination.inner; inner && inner->offset < extent) {
             f.dataStart = c.start + inner->offset;
             f.saved = std::min(inner->length, extent - inner->offset);
@@ -157,6 +159,7 @@ class Scanner::Pass {
         if (open_) {
             if (verdict != formats::Verdict::Exact) {
                 ++tally.insideModules;
+                note(c.start, lit.format, Dropped::Why::InsideModule, {}, open_->start);
                 return;
             }
             cutOpen(f);
@@ -165,6 +168,7 @@ class Scanner::Pass {
         switch (verdict) {
             case formats::Verdict::Exact:
                 // A container's whole extent is taken: the module inside it is not found again.
+                acceptedStart_ = c.start;
                 acceptedEnd_ = std::max(acceptedEnd_, c.start + extent);
                 break;
             case formats::Verdict::Truncated:
@@ -174,6 +178,8 @@ class Scanner::Pass {
             case formats::Verdict::Implausible:
                 if (!scanner_.settings_.all) {
                     ++tally.implausibleDropped;
+                    note(c.start, lit.format, Dropped::Why::Implausible,
+                         std::move(f.examination.reason), 0);
                     return;
                 }
                 f.saved = 0;  // nothing of it is a module
@@ -182,11 +188,18 @@ class Scanner::Pass {
         keep(std::move(f));
     }
 
+    void note(std::uint64_t start, const formats::Format* format, Dropped::Why why,
+              std::string reason, std::uint64_t other) {
+        if (scanner_.settings_.verbose)
+            result_.dropped.push_back({start, format, why, std::move(reason), other});
+    }
+
     // The module left open ends where the exact module `next` begins.
     void cutOpen(const Found& next) {
         Found& o = *open_;
         const std::uint64_t end = std::max(next.start, o.dataStart);
         o.saved = std::min(o.saved, end - o.dataStart);
+        o.extent = std::min(o.extent, next.start - o.start);
         std::string& reason = o.examination.reason;
         reason += (reason.empty() ? "" : "; ") + std::string("cut at ") +
                   std::to_string(next.start) + " by the " + std::string(next.format->name) +
@@ -202,6 +215,7 @@ class Scanner::Pass {
     void keep(Found f) {
         if (f.saved < scanner_.settings_.minSize || f.saved > scanner_.settings_.maxSize) {
             ++result_.tally.outsideSizeRange;
+            note(f.start, f.format, Dropped::Why::OutsideSizeRange, {}, f.saved);
             return;
         }
         // An implausible hit (kept with --all) has no extent: nothing to hash.
@@ -229,8 +243,8 @@ class Scanner::Pass {
     ScanBuffers& buffers_;
     FileSource source_;
     std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
-    std::uint64_t acceptedEnd_ = 0;  // of the exact modules
-    std::optional<Found> open_;      // a module that is not exact, until no hit can cut it
+    std::uint64_t acceptedStart_ = 0, acceptedEnd_ = 0;  // of the last exact module
+    std::optional<Found> open_;  // a module that is not exact, until no hit can cut it
     std::uint64_t openEnd_ = 0;
     FileScan result_;
 };

@@ -26,6 +26,7 @@ struct ScanSettings {
     bool all = false;                  // keep implausible hits too
     std::uint64_t minSize = 0;         // on the bytes that would be saved
     std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max();
+    bool verbose = false;  // keep a note of every hit that is not kept
 };
 
 // A module (or, with `all`, an implausible hit) found in an input.
@@ -38,6 +39,7 @@ struct Found {
     // from `dataStart` for `saved` bytes (the computed length, cut at the input's end).
     std::uint64_t dataStart = 0;
     std::uint64_t saved = 0;
+    std::uint64_t extent = 0;  // of the hit itself inside the input (a container's own length)
     Digest sha256{};
 };
 
@@ -52,8 +54,19 @@ struct FileTally {
     std::uint64_t outsideSizeRange = 0;    // modules left out by --min-size/--max-size
 };
 
+// A hit that was not kept, and why (collected with ScanSettings::verbose).
+struct Dropped {
+    enum class Why { Implausible, InsideModule, OutsideSizeRange };
+    std::uint64_t start = 0;
+    const formats::Format* format = nullptr;
+    Why why = Why::Implausible;
+    std::string reason;       // the examiner's, for an implausible hit
+    std::uint64_t other = 0;  // the module it lies inside, or the size it has
+};
+
 struct FileScan {
-    std::vector<Found> found;  // by start, then kind
+    std::vector<Found> found;      // by start, then kind
+    std::vector<Dropped> dropped;  // by start, with ScanSettings::verbose only
     FileTally tally;
     std::optional<std::string> error;  // why the scan stopped early
     bool interrupted = false;

@@ -21,7 +21,9 @@ constexpr std::string_view kHelp =
     "are read from standard input, separated by NUL bytes or newlines.\n"
     "Without any argument, glintharbor starts its full-screen program.\n"
     "\n"
-    "  -o, --output DIR     where 'rip' saves modules (made if missing; default .)\n"
+    "  -o, --output DIR     where 'rip' saves modules (made if missing; default .);\n"
+    "                       with 'list', the names 'rip' would write are shown\n"
+    "  -n, --dry-run        'rip' saves nothing: the same as 'list -o DIR'\n"
     "      --name TEMPLATE  output names; default {input}_{offset}.{ext}; fields:\n"
     "                       {input} {offset} {kind} {ext} {title} {index}\n"
     "      --kinds LIST     kinds to look for, e.g. mod,s3m,xm (default: all)\n"
@@ -31,6 +33,8 @@ constexpr std::string_view kHelp =
     "      --json           one JSON object per module per line on standard output\n"
     "  -j, --jobs N         files scanned at once (default: number of cores)\n"
     "  -f, --force          replace existing output files (never an input file)\n"
+    "  -v, --verbose        also tell every hit not kept, and why\n"
+    "  -q, --quiet          only errors on standard error (no summary, no progress)\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "\n"
@@ -146,6 +150,7 @@ Options parseOptions(std::span<const std::string> args) {
         throw UsageError("unknown command '" + command + "' (use list or rip)");
 
     bool optionsEnded = false;
+    bool dryRun = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -179,6 +184,7 @@ Options parseOptions(std::span<const std::string> args) {
         };
         if (name == "-o" || name == "--output") {
             o.outputDir = value();
+            o.outputGiven = true;
             if (o.outputDir.empty()) throw UsageError("--output wants a directory");
         } else if (name == "--name") {
             o.nameTemplate = value();
@@ -201,6 +207,16 @@ Options parseOptions(std::span<const std::string> args) {
         } else if (name == "-f" || name == "--force") {
             noValue();
             o.force = true;
+        } else if (name == "-v" || name == "--verbose") {
+            noValue();
+            o.verbose = true;
+        } else if (name == "-q" || name == "--quiet") {
+            noValue();
+            o.quiet = true;
+        } else if (name == "-n" || name == "--dry-run") {
+            noValue();
+            if (o.command != Command::Rip) throw UsageError("--dry-run is an option of 'rip'");
+            dryRun = true;
         } else if (name == "-h" || name == "--help") {
             noValue();
             o.command = Command::Help;
@@ -210,6 +226,11 @@ Options parseOptions(std::span<const std::string> args) {
         }
     }
     if (o.minSize > o.maxSize) throw UsageError("--min-size is larger than --max-size");
+    if (o.verbose && o.quiet) throw UsageError("--verbose and --quiet exclude each other");
+    if (dryRun) {
+        o.command = Command::List;
+        o.outputGiven = true;
+    }
     if (o.paths.empty()) o.paths.emplace_back("-");
     return o;
 }

@@ -20,11 +20,14 @@ struct Options {
     Command command = Command::List;
     std::vector<std::string> paths;  // "-" reads a list of paths from standard input
     std::string outputDir = ".";
+    bool outputGiven = false;  // -o named: `list` then shows the names `rip` would write
     std::string nameTemplate = "{input}_{offset}.{ext}";
     std::vector<formats::Kind> kinds;  // every kind unless --kinds narrows it
     bool all = false;
     bool json = false;
     bool force = false;
+    bool verbose = false;  // every hit that is not kept, with why
+    bool quiet = false;    // errors only on standard error
     std::uint64_t minSize = 0;
     std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max();
     unsigned jobs = 1;

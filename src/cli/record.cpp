@@ -60,8 +60,14 @@ std::string jsonLine(const Record& r) {
     const Found& f = r.found;
     std::string out = "{";
     appendPath(out, "input", r.input);
+    // The bytes that are saved (for a container, the module inside it): `dd` with these
+    // numbers gives the output.
     appendKey(out, "offset");
-    out += std::to_string(f.start);
+    out += std::to_string(f.dataStart);
+    appendKey(out, "length");
+    out += std::to_string(f.saved);
+    appendKey(out, "end");
+    out += std::to_string(f.dataStart + f.saved);
     appendKey(out, "kind");
     json::appendString(out, f.format->name);
     appendKey(out, "inner_kind");
@@ -69,12 +75,19 @@ std::string jsonLine(const Record& r) {
         json::appendString(out, savedFormat(f).name);
     else
         out += "null";
+    appendKey(out, "container");
+    if (f.examination.inner) {
+        out += "{\"kind\":";
+        json::appendString(out, f.format->name);
+        out += ",\"offset\":" + std::to_string(f.start) +
+               ",\"length\":" + std::to_string(f.extent) + '}';
+    } else {
+        out += "null";
+    }
     appendKey(out, "signature");
-    json::appendCp437String(out, f.signature);
+    json::appendString(out, json::escapedBytes(f.signature));
     appendKey(out, "title");
     json::appendCp437String(out, f.examination.title);
-    appendKey(out, "length");
-    out += std::to_string(f.saved);
     appendKey(out, "verdict");
     json::appendString(out, formats::verdictName(f.examination.verdict));
     appendKey(out, "reason");
@@ -102,6 +115,20 @@ std::string jsonLine(const Record& r) {
         out += "null";  // nothing of it was examined, so nothing was hashed
     else
         out += '"' + hexDigest(f.sha256) + '"';
+    out += '}';
+    return out;
+}
+
+std::string errorLine(const std::optional<std::string>& input, std::string_view message) {
+    std::string out = "{";
+    if (input) {
+        appendPath(out, "input", *input);
+    } else {
+        appendKey(out, "input");
+        out += "null";
+    }
+    appendKey(out, "error");
+    json::appendString(out, message);
     out += '}';
     return out;
 }

@@ -24,6 +24,8 @@ struct Record {
 };
 
 std::string jsonLine(const Record& record);
+// An error as a JSON object: {"input": PATH or null, "error": MESSAGE}.
+std::string errorLine(const std::optional<std::string>& input, std::string_view message);
 
 std::string tableHeader();
 std::string tableRow(const Record& record);
