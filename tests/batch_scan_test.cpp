@@ -182,11 +182,26 @@ TEST(BatchNaming, TemplatesAreCheckedBeforeTheRun) {
 }
 
 TEST(BatchNaming, FieldsExpandSafely) {
-    const cli::NameFields f{"game.dat", 0x16C, "MOD", "mod", "A/B: \x01 \xB0song..", 7};
+    const cli::NameFields f{"game.dat", "data/music",           0x16C, "MOD",
+                            "mod",      "A/B: \x01 \xB0song..", 7};
     EXPECT_EQ(cli::expandName("{input}_{offset}.{ext}", f), "game.dat_0000016C.mod");
     EXPECT_EQ(cli::expandName("{kind}-{index}-{title}", f), "MOD-7-A_B_song");
-    const cli::NameFields big{"..", 0x123456789AULL, "IT", "it", "", 1};
-    EXPECT_EQ(cli::expandName("{input}{offset}{title}", big), "_123456789Auntitled");
+    EXPECT_EQ(cli::expandName("{dir}/{input}.{ext}", f), "data/music/game.dat.mod");
+    const cli::NameFields big{"..", "", 0x123456789AULL, "IT", "it", "", 1};
+    EXPECT_EQ(cli::expandName("{input}{offset}{title}", big), "unnamed123456789Auntitled");
+    // {input} and {dir} as a name's parts: no control bytes, no bytes that are not UTF-8, no
+    // way out of the output directory; an input in the current directory has no directory part.
+    struct Case {
+        const char* dir;
+        const char* input;
+        const char* name;
+    };
+    for (const Case c : {Case{"", "a\nb\xFF.mod", "a_b_.mod.mod"}, Case{".", "x", "x.mod"},
+                         Case{"/abs/../up", "x", "abs/up/up/x.mod"},
+                         Case{"./a\x1B[31m//b", "x", "a_31m/b/x.mod"}}) {
+        const cli::NameFields g{c.input, c.dir, 0, "MOD", "mod", "", 1};
+        EXPECT_EQ(cli::expandName("{dir}/{input}.{ext}", g), c.name) << c.dir << c.input;
+    }
     EXPECT_EQ(cli::safeTitle("...__"), "untitled");
     EXPECT_EQ(cli::safeTitle(std::string(200, 'a')).size(), 64U);
 }

@@ -418,9 +418,11 @@ class Run {
 
     std::string outputName(const Outcome& o, const Found& f) {
         const std::string input = baseName(o.path);
-        return names_.claim(expandName(
-            options_.nameTemplate,
-            {input, f.start, f.format->name, savedFormat(f).ext, f.examination.title, index_}));
+        const std::size_t slash = o.path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "" : o.path.substr(0, slash);
+        return names_.claim(
+            expandName(options_.nameTemplate, {input, dir, f.start, f.format->name,
+                                               savedFormat(f).ext, f.examination.title, index_}));
     }
 
     static std::string droppedText(const std::string& input, const Dropped& d) {

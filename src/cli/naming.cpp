@@ -6,8 +6,8 @@
 namespace cli {
 namespace {
 
-constexpr std::array<std::string_view, 6> kFields = {"input", "offset", "kind",
-                                                     "ext",   "title",  "index"};
+constexpr std::array<std::string_view, 7> kFields = {"input", "dir",   "offset", "kind",
+                                                     "ext",   "title", "index"};
 
 bool nameByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -42,7 +42,7 @@ std::optional<std::string> templateProblem(std::string_view tmpl) {
         for (const auto f : kFields) known = known || f == field;
         if (!known)
             return "unknown field {" + std::string(field) +
-                   "} (fields: {input} {offset} {kind} {ext} {title} {index})";
+                   "} (fields: {input} {dir} {offset} {kind} {ext} {title} {index})";
         literal += 'x';
         i = close;
     }
@@ -69,7 +69,9 @@ std::string expandName(std::string_view tmpl, const NameFields& fields) {
         const std::size_t close = tmpl.find('}', i);
         const std::string_view field = tmpl.substr(i + 1, close - i - 1);
         if (field == "input") {
-            out += component(fields.input);
+            out += safePart(fields.input, "unnamed");
+        } else if (field == "dir") {
+            out += safeDirectory(fields.dir);
         } else if (field == "offset") {
             char hex[24];
             std::snprintf(hex, sizeof hex, "%08llX",
@@ -86,12 +88,28 @@ std::string expandName(std::string_view tmpl, const NameFields& fields) {
         }
         i = close;
     }
-    return out;
+    // "{dir}" of an input in the current directory is "."; such parts are left out.
+    std::string name;
+    std::size_t from = 0;
+    while (from <= out.size()) {
+        const std::size_t slash = std::min(out.find('/', from), out.size());
+        const std::string_view part = std::string_view(out).substr(from, slash - from);
+        if (part != ".") {
+            if (!name.empty()) name += '/';
+            name += part;
+        }
+        from = slash + 1;
+    }
+    return name;
 }
 
 std::string safeTitle(std::string_view title) {
+    return safePart(title, "untitled");
+}
+
+std::string safePart(std::string_view text, std::string_view fallback) {
     std::string out;
-    for (const char c : title) {
+    for (const char c : text) {
         if (nameByte(static_cast<unsigned char>(c))) {
             out += c;
         } else if (out.empty() || out.back() != '_') {
@@ -104,7 +122,22 @@ std::string safeTitle(std::string_view title) {
     std::size_t lead = 0;
     while (lead < out.size() && edge(out[lead])) ++lead;
     out.erase(0, lead);
-    return out.empty() ? "untitled" : out;
+    return out.empty() ? std::string(fallback) : out;
+}
+
+std::string safeDirectory(std::string_view dir) {
+    std::string out;
+    std::size_t from = 0;
+    while (from <= dir.size()) {
+        const std::size_t slash = std::min(dir.find('/', from), dir.size());
+        const std::string_view part = dir.substr(from, slash - from);
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out += part == ".." ? std::string("up") : safePart(part, "unnamed");
+        }
+        from = slash + 1;
+    }
+    return out.empty() ? "." : out;
 }
 
 std::string NameBook::claim(const std::string& name) {

@@ -11,6 +11,7 @@ namespace cli {
 
 struct NameFields {
     std::string_view input;  // the input's base name
+    std::string_view dir;    // the input's directory as named ("" for none)
     std::uint64_t offset = 0;
     std::string_view kind;    // "MOD"
     std::string_view ext;     // "mod"
@@ -28,6 +29,11 @@ std::string expandName(std::string_view tmpl, const NameFields& fields);
 // bytes as one '_', no '.' or '_' at either end, at most 64 bytes; "untitled" when nothing is
 // left.
 std::string safeTitle(std::string_view title);
+// The same rule with another name for what is left empty ({input}).
+std::string safePart(std::string_view text, std::string_view fallback);
+// A directory as a relative path of safe parts: "" and "." parts left out, ".." as "up", "."
+// when nothing is left ({dir}).
+std::string safeDirectory(std::string_view dir);
 
 // The names given out in one run. A name given out before gets "-2", "-3", ... in front of
 // its extension.

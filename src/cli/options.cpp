@@ -25,7 +25,7 @@ constexpr std::string_view kHelp =
     "                       with 'list', the names 'rip' would write are shown\n"
     "  -n, --dry-run        'rip' saves nothing: the same as 'list -o DIR'\n"
     "      --name TEMPLATE  output names; default {input}_{offset}.{ext}; fields:\n"
-    "                       {input} {offset} {kind} {ext} {title} {index}\n"
+    "                       {input} {dir} {offset} {kind} {ext} {title} {index}\n"
     "      --kinds LIST     kinds to look for, e.g. mod,s3m,xm (default: all)\n"
     "      --all            also list or save hits whose header makes no sense\n"
     "      --min-size SIZE  leave out modules smaller than SIZE (K, M, G suffixes)\n"
