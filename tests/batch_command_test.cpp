@@ -603,14 +603,15 @@ TEST(BatchCommand, TitlesAndNamesWithAnyBytesStayValidJson) {
     EXPECT_EQ(lines[0]["title"], "Ç░ \"q\" \\ ☺");
     EXPECT_EQ(lines[0]["input"], "./bad\uFFFDname.bin");
     EXPECT_EQ(lines[0]["input_hex"], "2e2f626164ff6e616d652e62696e");
-    // The output's name holds the same bytes.
-    const auto rip = glint({"rip", "--json", "-o", "out", "."}, d.path().string());
+    // The name made for the output is safe text; an output directory named with bytes that are
+    // not UTF-8 keeps them, and the record gives them in hex.
+    const auto rip = glint({"rip", "--json", "-o", "o\xFFut", "."}, d.path().string());
     ASSERT_EQ(rip.status, 0) << rip.err;
     const auto saved = jsonLines(rip.out);
     ASSERT_EQ(saved.size(), 1U);
-    EXPECT_EQ(saved[0]["output"], "out/bad\uFFFDname.bin_00000014.s3m");
-    EXPECT_EQ(saved[0]["output_hex"], json_text::hex("out/bad\xFFname.bin_00000014.s3m"));
-    EXPECT_TRUE(fs::exists(d.path() / "out/bad\xFFname.bin_00000014.s3m"));
+    EXPECT_EQ(saved[0]["output"], "o\uFFFDut/bad_name.bin_00000014.s3m");
+    EXPECT_EQ(saved[0]["output_hex"], json_text::hex("o\xFFut/bad_name.bin_00000014.s3m"));
+    EXPECT_TRUE(fs::exists(d.path() / "o\xFFut/bad_name.bin_00000014.s3m"));
     // The table shows no raw control byte.
     const auto table = glint({"list", "."}, d.path().string());
     EXPECT_EQ(table.out.find('\x01'), std::string::npos);
