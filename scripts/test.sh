@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Glintharbor and runs every test: unit, headless form tests and end-to-end runs in tmux
 # (build/), the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer with
-# warnings as errors (build-asan/), the threaded scan tests under ThreadSanitizer (build-tsan/),
+# warnings as errors (build-asan/), the tests of threaded code (the scan pass and the batch
+# command) under ThreadSanitizer (build-tsan/),
 # and the fuzz targets (build-fuzz/).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,7 +34,7 @@ sanitized build-asan address,undefined glint_tests
 # off for the run where the system allows that.
 norandom=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
-sanitized build-tsan thread glint_scan_tests "${norandom[@]}"
+sanitized build-tsan thread glint_thread_tests "${norandom[@]}"
 
 # Fuzz targets, a few seconds each (a longer run: scripts/fuzz.sh SECONDS).
 "$top/scripts/fuzz.sh" 5
