@@ -245,6 +245,57 @@ TEST(BatchCommand, SymlinksInsideTreesAreNotFollowedAndSpecialFilesAreSkipped) {
     EXPECT_EQ(r.err.find("link.dat"), std::string::npos) << r.err;
 }
 
+// File names in messages cannot colour the terminal, move its cursor or forge a line of their
+// own: control characters and bytes that are not UTF-8 show as '?'.
+TEST(BatchCommand, MessagesShowNamesWithoutControlCharacters) {
+    TempDir d;
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[31mred\x1b[0m", "?[31mred?[0m"},
+        {"two\nglintharbor: forged", "two?glintharbor: forged"},
+        {"bell\a tab\t del\x7f", "bell? tab? del?"},
+        {"csi\xc2\x9b"
+         "2J",
+         "csi?2J"},  // U+009B, a C1 control
+        {"bad\xff\xfe utf8", "bad?? utf8"},
+        {"cut\xe2\x82", "cut??"},
+        {"caf\xc3\xa9 \xe2\x99\xab", "caf\xc3\xa9 \xe2\x99\xab"},  // UTF-8 stays
+    };
+    fs::create_directory(d.path() / "in");
+    std::vector<std::string> args = {"list"};
+    for (const Case& c : cases) {
+        ASSERT_EQ(::mkfifo(d.file("in/" + c.name).c_str(), 0644), 0) << c.shown;
+        args.push_back("missing " + c.name);
+    }
+    args.push_back("in");
+    const auto r = glint(args, d.path());
+    EXPECT_EQ(r.status, 1);
+    for (const Case& c : cases) {
+        EXPECT_NE(r.err.find("glintharbor: missing " + c.shown + ": No such file or directory\n"),
+                  std::string::npos)
+            << c.shown << "\n"
+            << r.err;
+        EXPECT_NE(r.err.find("glintharbor: in/" + c.shown + ": not a regular file, skipped\n"),
+                  std::string::npos)
+            << c.shown << "\n"
+            << r.err;
+    }
+    // A usage error quotes the argument.
+    const auto usage = glint({"list", "--\x1b]0;title\a"}, d.path());
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("glintharbor: unknown option '--?]0;title?'\n"), std::string::npos)
+        << usage.err;
+    for (const std::string& err : {r.err, usage.err}) {
+        EXPECT_TRUE(json_text::validUtf8(err)) << err;
+        EXPECT_EQ(err.find_first_of(std::string("\x1b\a\t\x7f", 4)), std::string::npos) << err;
+        EXPECT_EQ(err.find("\xc2\x9b"), std::string::npos) << err;
+        EXPECT_EQ(err.find("\nglintharbor: forged"), std::string::npos) << err;
+    }
+}
+
 TEST(BatchCommand, UnreadableInputIsNamedAndTheRunGoesOn) {
     Collection c;
     fs::permissions(c.dir.path(), fs::perms::all);

@@ -372,8 +372,9 @@ int runBatch(std::span<const std::string> args) {
     try {
         options = parseOptions(args);
     } catch (const UsageError& e) {
+        // The message may quote an argument, which may be a file name holding anything.
         std::fprintf(stderr, "glintharbor: %s\nTry 'glintharbor --help' for more information.\n",
-                     e.what());
+                     terminalText(e.what()).c_str());
         return 2;
     }
     if (options.command == Command::Help) {
