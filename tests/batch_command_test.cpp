@@ -3,6 +3,7 @@
 // compared byte for byte, and its exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -231,6 +232,45 @@ TEST(BatchCommand, PathsFromStandardInputNulOrNewlineSeparated) {
     lines = jsonLines(b.out);
     ASSERT_EQ(lines.size(), 5U);
     EXPECT_EQ(lines[0]["input"], "game/MUSIC 2.DAT");
+}
+
+TEST(BatchCommand, PathsTooLongOnStandardInputAreErrorsAndTheListGoesOn) {
+    Collection c;
+    // The same file by a path of any length: "game////...////MUSIC.DAT".
+    const auto padded = [](std::size_t length) {
+        return "game" + std::string(length - 13, '/') + "MUSIC.DAT";
+    };
+    const std::string huge(10 << 20, 'a');
+    struct Case {
+        const char* what;
+        std::string list;
+        int status;
+        std::size_t modules;
+        std::string message;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a 10 MB line, then a path", huge + "\ngame/data/LEVEL1.BIN\n", 1, 1,
+         "standard input, line 1: " + std::string(40, 'a') + "...: File name too long"},
+        {"NUL-separated", huge + '\0' + "game/data/LEVEL1.BIN" + '\0', 1, 1,
+         "standard input, entry 1: " + std::string(40, 'a') + "...: File name too long"},
+        {"the last path, with no separator after it", "game/data/LEVEL1.BIN\n\n" + huge, 1, 1,
+         "standard input, line 3: " + std::string(40, 'a') + "...: File name too long"},
+        {"the longest path the system takes", padded(PATH_MAX - 1) + "\n", 0, 5, ""},
+        {"one byte longer", padded(PATH_MAX) + "\ngame/data/LEVEL1.BIN", 1, 1,
+         "standard input, line 1: game" + std::string(36, '/') + "...: File name too long"},
+    };
+    for (const Case& k : cases) {
+        const auto r = glint({"list", "--json", "-"}, c.dir.path(), k.list);
+        EXPECT_EQ(r.status, k.status) << k.what;
+        EXPECT_EQ(jsonLines(r.out).size(), k.modules) << k.what;
+        // Only the start of a path too long is shown.
+        EXPECT_LT(r.err.size(), 1000U) << k.what;
+        if (!k.message.empty()) {
+            EXPECT_NE(r.err.find("glintharbor: " + k.message + "\n"), std::string::npos)
+                << k.what << "\n"
+                << r.err.substr(0, 1000);
+        }
+    }
 }
 
 TEST(BatchCommand, SymlinksInsideTreesAreNotFollowedAndSpecialFilesAreSkipped) {

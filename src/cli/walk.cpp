@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +11,18 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace cli {
 namespace {
 
 enum class EntryType { File, Directory, Link, Other };
+
+// The longest path a list on standard input may hold: the system takes none longer.
+constexpr std::size_t kMaxListedPath = PATH_MAX - 1;
+
+// How much of a path too long to be read is shown in its message.
+constexpr std::size_t kShownStart = 40;
 
 std::string joined(const std::string& dir, const std::string& name) {
     return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -64,9 +72,13 @@ class Walker {
         }
     }
 
+    // Paths separated by NUL or newline. Each read is searched only for its own bytes, and a
+    // path grows to the system's limit at most: a longer one is told and passed over.
     void stdinList(int fd) {
         std::string pending;
-        char separator = 0;
+        bool overlong = false;
+        std::uint64_t entry = 0;
+        char separator = '\n';
         bool decided = false;
         char buf[65536];
         while (!stopped()) {
@@ -84,25 +96,49 @@ class Walker {
                 return;
             }
             if (n == 0) break;
-            pending.append(buf, static_cast<std::size_t>(n));
+            std::string_view chunk(buf, static_cast<std::size_t>(n));
             if (!decided) {
-                // A list with a NUL in it is NUL-separated (find -print0), else line by line.
-                separator = pending.find('\0') != std::string::npos ? '\0' : '\n';
-                decided = true;
+                // The first read with a separator in it decides: a list with a NUL in it is
+                // NUL-separated (find -print0), else line by line.
+                if (chunk.find('\0') != std::string_view::npos) {
+                    separator = '\0';
+                    decided = true;
+                } else {
+                    decided = chunk.find('\n') != std::string_view::npos;
+                }
             }
-            std::size_t from = 0;
-            for (std::size_t end; (end = pending.find(separator, from)) != std::string::npos;
-                 from = end + 1) {
-                if (end > from) root(pending.substr(from, end - from));
+            while (!chunk.empty()) {
+                const std::size_t end = chunk.find(separator);
+                const std::string_view piece = chunk.substr(0, end);
+                if (!overlong) {
+                    overlong = pending.size() + piece.size() > kMaxListedPath;
+                    // A path too long keeps its start, for the message.
+                    pending.append(piece.substr(0, kMaxListedPath - pending.size()));
+                }
+                if (end == std::string_view::npos) break;
+                listed(pending, overlong, ++entry, separator);
+                pending.clear();
+                overlong = false;
                 if (stopped()) return;
+                chunk.remove_prefix(end + 1);
             }
-            pending.erase(0, from);
         }
-        if (!pending.empty() && !stopped()) root(pending);
+        if (!stopped() && (overlong || !pending.empty()))
+            listed(pending, overlong, ++entry, separator);
     }
 
   private:
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    void listed(const std::string& path, bool overlong, std::uint64_t entry, char separator) {
+        if (!overlong) {
+            if (!path.empty()) root(path);
+            return;
+        }
+        handlers_.error("standard input, " + std::string(separator == '\n' ? "line " : "entry ") +
+                        std::to_string(entry) + ": " + path.substr(0, kShownStart) +
+                        "...: " + std::strerror(ENAMETOOLONG));
+    }
 
     // The entries of one directory in name order, or nothing when it cannot be read.
     bool read(const std::string& dir, std::vector<Entry>& entries) {
