@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "cli/json.hpp"
+#include "support/deep_tree.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/run_command.hpp"
 #include "support/temp_dir.hpp"
@@ -283,6 +284,55 @@ TEST(BatchCommand, SymlinksInsideTreesAreNotFollowedAndSpecialFilesAreSkipped) {
     EXPECT_NE(r.err.find("game/data/pipe: not a regular file, skipped"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("link.dat"), std::string::npos) << r.err;
+}
+
+// 60 levels of 80-byte names: the bottom is some 4,900 bytes of path down.
+TEST(BatchCommand, TreesDeeperThanThePathLimitAreWalkedToTheBottom) {
+    TempDir d;
+    const testing_support::DeepChain chain(d.path().string(), "deep", 60, std::string(80, 'd'));
+    ASSERT_GT(chain.path(60).size(), static_cast<std::size_t>(PATH_MAX));
+    const std::string deep = fixtures::modModule("Deep Down");
+    const std::string near = fixtures::s3mModule("Near The Top");
+    chain.write(60, "bottom.bin", fixtures::filler(100) + deep);
+    chain.write(1, "zz.bin", near);  // after level 2 in name order: found on the way back up
+
+    const auto list = glint({"list", "--json", "deep"}, d.path());
+    ASSERT_EQ(list.status, 0) << list.err.substr(0, 1000);
+    const auto lines = jsonLines(list.out);
+    ASSERT_EQ(lines.size(), 2U) << list.out;
+    EXPECT_EQ(lines[0]["input"], chain.path(60) + "/bottom.bin");
+    EXPECT_EQ(lines[0]["kind"], "MOD");
+    EXPECT_EQ(lines[0]["offset"], 100);
+    EXPECT_EQ(lines[1]["input"], chain.path(1) + "/zz.bin");
+
+    const auto rip = glint({"rip", "-o", "out", "deep"}, d.path());
+    ASSERT_EQ(rip.status, 0) << rip.err.substr(0, 1000);
+    EXPECT_EQ(filesIn(d.path() / "out"),
+              (std::set<std::string>{"bottom.bin_00000064.mod", "zz.bin_00000000.s3m"}));
+    EXPECT_EQ(readFile(d.file("out/bottom.bin_00000064.mod")), deep);
+    EXPECT_EQ(readFile(d.file("out/zz.bin_00000000.s3m")), near);
+}
+
+// A directory mounted inside itself: walked once, the mount inside skipped. The mount is made in
+// a mount namespace of the run's own, so nothing outlives it.
+TEST(BatchCommand, ADirectoryMountedInsideItselfIsWalkedOnce) {
+    TempDir d;
+    fs::create_directories(d.path() / "loop/a/b");
+    d.write("loop/x.bin", fixtures::filler(10) + fixtures::modModule("Once"));
+    const auto r = testing_support::runCommand(
+        {{"/usr/bin/unshare", "-m", "sh", "-c",
+          "mount --bind loop loop/a/b 2>/dev/null || exit 77; exec \"$0\" list --json loop",
+          GLINT_BINARY},
+         {},
+         d.path().string()});
+    if (r.status == 77 || r.status == 127) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 1000);
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1U) << r.out.substr(0, 1000);
+    EXPECT_EQ(lines[0]["input"], "loop/x.bin");
+    EXPECT_NE(r.err.find("glintharbor: loop/a/b: a directory the walk is already in, skipped\n"),
+              std::string::npos)
+        << r.err.substr(0, 1000);
 }
 
 // File names in messages cannot colour the terminal, move its cursor or forge a line of their

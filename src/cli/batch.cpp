@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 struct Job {
     std::uint64_t seq;
-    std::string path;
+    FoundFile file;
 };
 
 // What a worker learnt about one input, handed to the main thread in input order.
@@ -94,10 +94,10 @@ class Run {
 
     void walk() {
         WalkHandlers handlers;
-        handlers.file = [this](const std::string& path) {
+        handlers.file = [this](FoundFile file) {
             std::unique_lock lock(mutex_);
             spaceFreed_.wait(lock, [&] { return queue_.size() < window_ || stopped(); });
-            queue_.push_back({queued_++, path});
+            queue_.push_back({queued_++, std::move(file)});
             workReady_.notify_one();
         };
         handlers.error = [this](const std::string& message) {
@@ -119,9 +119,10 @@ class Run {
         for (const auto& p : options_.paths)
             if (p != "-") roots.push_back(p);
         WalkHandlers handlers;
-        handlers.file = [this](const std::string& path) {
+        handlers.file = [this](const FoundFile& file) {
             struct stat st {};
-            if (::stat(path.c_str(), &st) == 0)
+            if (::fstatat(file.dirFd(), file.name.c_str(), &st,
+                          file.followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
                 countedBytes_.fetch_add(static_cast<std::uint64_t>(st.st_size));
         };
         handlers.error = [](const std::string&) {};
@@ -147,18 +148,18 @@ class Run {
                 queue_.pop_front();
                 spaceFreed_.notify_one();
             }
-            Outcome outcome = examine(job.path, buffers);
+            Outcome outcome = examine(job.file, buffers);
             const std::lock_guard lock(mutex_);
             done_.emplace(job.seq, std::move(outcome));
             resultReady_.notify_one();
         }
     }
 
-    Outcome examine(const std::string& path, ScanBuffers& buffers) {
+    Outcome examine(const FoundFile& input, ScanBuffers& buffers) {
         Outcome o;
-        o.path = path;
+        o.path = input.path;
         try {
-            o.file = std::make_unique<InputFile>(path);
+            o.file = std::make_unique<InputFile>(input);
         } catch (const std::exception& e) {
             o.error = e.what();
             return o;
