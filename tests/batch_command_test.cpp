@@ -3,6 +3,7 @@
 // compared byte for byte, and its exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "cli/json.hpp"
+#include "support/deep_tree.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/run_command.hpp"
 #include "support/temp_dir.hpp"
@@ -340,6 +342,48 @@ TEST(BatchCommand, PathsFromStandardInputNulOrNewlineSeparated) {
     EXPECT_EQ(lines[0]["input"], "game/MUSIC 2.DAT");
 }
 
+TEST(BatchCommand, PathsTooLongOnStandardInputAreErrorsAndTheListGoesOn) {
+    Collection c;
+    // The same file by a path of any length: "game////...////MUSIC.DAT".
+    const auto padded = [](std::size_t length) {
+        return "game" + std::string(length - 13, '/') + "MUSIC.DAT";
+    };
+    const std::string huge(10 << 20, 'a');
+    struct Case {
+        const char* what;
+        std::string list;
+        int status;
+        std::size_t modules;
+        std::string message;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {"a 10 MB line, then a path", huge + "\ngame/data/LEVEL1.BIN\n", 1, 1,
+         "standard input, line 1: " + std::string(40, 'a') + "...: File name too long"},
+        {"NUL-separated", huge + '\0' + "game/data/LEVEL1.BIN" + '\0', 1, 1,
+         "standard input, entry 1: " + std::string(40, 'a') + "...: File name too long"},
+        {"the last path, with no separator after it", "game/data/LEVEL1.BIN\n\n" + huge, 1, 1,
+         "standard input, line 3: " + std::string(40, 'a') + "...: File name too long"},
+        {"the longest path the system takes", padded(PATH_MAX - 1) + "\n", 0, 5, ""},
+        {"one byte longer", padded(PATH_MAX) + "\ngame/data/LEVEL1.BIN", 1, 1,
+         "standard input, line 1: game" + std::string(36, '/') + "...: File name too long"},
+    };
+    for (const Case& k : cases) {
+        const auto r = glint({"list", "--json", "-"}, c.dir.path(), k.list);
+        EXPECT_EQ(r.status, k.status) << k.what;
+        std::size_t modules = 0, errors = 0;
+        for (const auto& line : jsonLines(r.out)) ++(line.contains("error") ? errors : modules);
+        EXPECT_EQ(modules, k.modules) << k.what;
+        EXPECT_EQ(errors, k.message.empty() ? 0U : 1U) << k.what;
+        // Only the start of a path too long is shown.
+        EXPECT_LT(r.err.size(), 1000U) << k.what;
+        if (!k.message.empty()) {
+            EXPECT_NE(r.err.find("glintharbor: " + k.message + "\n"), std::string::npos)
+                << k.what << "\n"
+                << r.err.substr(0, 1000);
+        }
+    }
+}
+
 TEST(BatchCommand, SymlinksInsideTreesAreNotFollowedAndSpecialFilesAreSkipped) {
     Collection c;
     fs::create_symlink(c.dir.file("game/MUSIC.DAT"), c.dir.path() / "game/data/link.dat");
@@ -350,6 +394,106 @@ TEST(BatchCommand, SymlinksInsideTreesAreNotFollowedAndSpecialFilesAreSkipped) {
     EXPECT_NE(r.err.find("game/data/pipe: not a regular file, skipped"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("link.dat"), std::string::npos) << r.err;
+}
+
+// 60 levels of 80-byte names: the bottom is some 4,900 bytes of path down.
+TEST(BatchCommand, TreesDeeperThanThePathLimitAreWalkedToTheBottom) {
+    TempDir d;
+    const testing_support::DeepChain chain(d.path().string(), "deep", 60, std::string(80, 'd'));
+    ASSERT_GT(chain.path(60).size(), static_cast<std::size_t>(PATH_MAX));
+    const std::string deep = fixtures::modModule("Deep Down");
+    const std::string near = fixtures::s3mModule("Near The Top");
+    chain.write(60, "bottom.bin", fixtures::filler(100) + deep);
+    chain.write(1, "zz.bin", near);  // after level 2 in name order: found on the way back up
+
+    const auto list = glint({"list", "--json", "deep"}, d.path());
+    ASSERT_EQ(list.status, 0) << list.err.substr(0, 1000);
+    const auto lines = jsonLines(list.out);
+    ASSERT_EQ(lines.size(), 2U) << list.out;
+    EXPECT_EQ(lines[0]["input"], chain.path(60) + "/bottom.bin");
+    EXPECT_EQ(lines[0]["kind"], "MOD");
+    EXPECT_EQ(lines[0]["offset"], 100);
+    EXPECT_EQ(lines[1]["input"], chain.path(1) + "/zz.bin");
+
+    const auto rip = glint({"rip", "-o", "out", "deep"}, d.path());
+    ASSERT_EQ(rip.status, 0) << rip.err.substr(0, 1000);
+    EXPECT_EQ(filesIn(d.path() / "out"),
+              (std::set<std::string>{"bottom.bin_00000064.mod", "zz.bin_00000000.s3m"}));
+    EXPECT_EQ(readFile(d.file("out/bottom.bin_00000064.mod")), deep);
+    EXPECT_EQ(readFile(d.file("out/zz.bin_00000000.s3m")), near);
+}
+
+// A directory mounted inside itself: walked once, the mount inside skipped. The mount is made in
+// a mount namespace of the run's own, so nothing outlives it.
+TEST(BatchCommand, ADirectoryMountedInsideItselfIsWalkedOnce) {
+    TempDir d;
+    fs::create_directories(d.path() / "loop/a/b");
+    d.write("loop/x.bin", fixtures::filler(10) + fixtures::modModule("Once"));
+    const auto r = testing_support::runCommand(
+        {{"/usr/bin/unshare", "-m", "sh", "-c",
+          "mount --bind loop loop/a/b 2>/dev/null || exit 77; exec \"$0\" list --json loop",
+          GLINT_BINARY},
+         {},
+         d.path().string()});
+    if (r.status == 77 || r.status == 127) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 1000);
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1U) << r.out.substr(0, 1000);
+    EXPECT_EQ(lines[0]["input"], "loop/x.bin");
+    EXPECT_NE(r.err.find("glintharbor: loop/a/b: a directory the walk is already in, skipped\n"),
+              std::string::npos)
+        << r.err.substr(0, 1000);
+}
+
+// File names in messages cannot colour the terminal, move its cursor or forge a line of their
+// own: control characters and bytes that are not UTF-8 show as '?'.
+TEST(BatchCommand, MessagesShowNamesWithoutControlCharacters) {
+    TempDir d;
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[31mred\x1b[0m", "?[31mred?[0m"},
+        {"two\nglintharbor: forged", "two?glintharbor: forged"},
+        {"bell\a tab\t del\x7f", "bell? tab? del?"},
+        {"csi\xc2\x9b"
+         "2J",
+         "csi?2J"},  // U+009B, a C1 control
+        {"bad\xff\xfe utf8", "bad?? utf8"},
+        {"cut\xe2\x82", "cut??"},
+        {"caf\xc3\xa9 \xe2\x99\xab", "caf\xc3\xa9 \xe2\x99\xab"},  // UTF-8 stays
+    };
+    fs::create_directory(d.path() / "in");
+    std::vector<std::string> args = {"list"};
+    for (const Case& c : cases) {
+        ASSERT_EQ(::mkfifo(d.file("in/" + c.name).c_str(), 0644), 0) << c.shown;
+        args.push_back("missing " + c.name);
+    }
+    args.push_back("in");
+    const auto r = glint(args, d.path());
+    EXPECT_EQ(r.status, 1);
+    for (const Case& c : cases) {
+        EXPECT_NE(r.err.find("glintharbor: missing " + c.shown + ": No such file or directory\n"),
+                  std::string::npos)
+            << c.shown << "\n"
+            << r.err;
+        EXPECT_NE(r.err.find("glintharbor: in/" + c.shown + ": not a regular file, skipped\n"),
+                  std::string::npos)
+            << c.shown << "\n"
+            << r.err;
+    }
+    // A usage error quotes the argument.
+    const auto usage = glint({"list", "--\x1b]0;title\a"}, d.path());
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("glintharbor: unknown option '--?]0;title?'\n"), std::string::npos)
+        << usage.err;
+    for (const std::string& err : {r.err, usage.err}) {
+        EXPECT_TRUE(json_text::validUtf8(err)) << err;
+        EXPECT_EQ(err.find_first_of(std::string("\x1b\a\t\x7f", 4)), std::string::npos) << err;
+        EXPECT_EQ(err.find("\xc2\x9b"), std::string::npos) << err;
+        EXPECT_EQ(err.find("\nglintharbor: forged"), std::string::npos) << err;
+    }
 }
 
 TEST(BatchCommand, UnreadableInputIsNamedAndTheRunGoesOn) {
@@ -483,10 +627,18 @@ TEST(BatchCommand, ForceNeverReplacesAnInputNotReachedYet) {
     d.write("in/a.bin", fixtures::filler(64) + fixtures::modModule("First"));
     for (int i = 10; i < 40; ++i) d.write("in/b" + std::to_string(i), fixtures::filler(100));
     d.write("in/z.bin", later);
-    for (const std::string jobs : {"1", "4"}) {
-        const auto r =
-            glint({"rip", "--json", "--force", "-j", jobs, "-o", "in", "--name", "z.bin", "in"},
-                  d.path().string());
+    // The same files listed on standard input: the list is known whole before anything is
+    // replaced.
+    std::string list;
+    for (const std::string& name : filesIn(d.path() / "in")) list += "in/" + name + "\n";
+    struct Case {
+        const char* jobs;
+        const char* input;
+    };
+    for (const Case c : {Case{"1", "in"}, Case{"4", "in"}, Case{"1", "-"}}) {
+        const auto r = glint(
+            {"rip", "--json", "--force", "-j", c.jobs, "-o", "in", "--name", "z.bin", c.input},
+            d.path().string(), c.input == std::string("-") ? list : "");
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("in/z.bin: is an input of this run, not replaced"), std::string::npos)
             << r.err;

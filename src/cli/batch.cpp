@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 // An input to scan, or a failure of the walk, which is told in its place among the inputs.
 struct Job {
     std::uint64_t seq;
-    std::string path;
+    FoundFile file;
     std::optional<std::string> walkError;
 };
 
@@ -96,15 +96,19 @@ class Run {
                 return 1;
             }
         }
+        roots_ = options_.paths;
+        if (options_.force && !knowAllRoots()) return 1;
         std::thread walker;
         std::vector<std::thread> workers;
         std::thread counter;
+        std::thread census;
         // However the main thread leaves, every thread is told to stop and is joined first.
         struct Joiner {
             Run& run;
             std::thread& walker;
             std::vector<std::thread>& workers;
             std::thread& counter;
+            std::thread& census;
             ~Joiner() {
                 {
                     const std::lock_guard lock(run.mutex_);
@@ -115,10 +119,12 @@ class Run {
                 if (walker.joinable()) walker.join();
                 for (auto& w : workers) w.join();
                 if (counter.joinable()) counter.join();
+                if (census.joinable()) census.join();
             }
         };
         try {
-            const Joiner joiner{*this, walker, workers, counter};
+            const Joiner joiner{*this, walker, workers, counter, census};
+            if (options_.force) census = std::thread([this] { takeCensus(); });
             walker = std::thread([this] { walk(); });
             startWorkers(workers);
             // The time left is a nicety: without its thread the bar shows none.
@@ -195,10 +201,63 @@ class Run {
         }
     }
 
+    // --force replaces only files that are no input of the run, so every input must be known
+    // before the first replacement: a list on standard input is read whole first, so that the
+    // census and the walk can both go through it.
+    bool knowAllRoots() {
+        if (std::find(roots_.begin(), roots_.end(), "-") == roots_.end()) return true;
+        std::vector<std::string> roots;
+        bool failed = false;
+        for (const std::string& root : options_.paths) {
+            if (root != "-") {
+                roots.push_back(root);
+                continue;
+            }
+            readPathList(
+                0,
+                // A listed file named "-" is that file, not standard input again.
+                [&](std::string path) {
+                    if (path == "-") path = "./-";
+                    roots.push_back(std::move(path));
+                },
+                [&](const std::string& message) {
+                    fail(std::nullopt, message);
+                    failed = failed || message.rfind("standard input: ", 0) == 0;
+                },
+                stop_);
+        }
+        roots_ = std::move(roots);
+        return !failed && !stopped();
+    }
+
+    // The identity of every input of the run, walked apart from the scan's own walk (which
+    // keeps only a window of inputs ahead).
+    void takeCensus() {
+        WalkHandlers handlers;
+        handlers.file = [this](const FoundFile& file) {
+            struct stat st {};
+            if (::fstatat(file.dirFd(), file.name.c_str(), &st,
+                          file.followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
+                const std::lock_guard lock(identities_);
+                inputs_.insert({st.st_dev, st.st_ino});
+            }
+        };
+        handlers.error = [](const std::string&) {};
+        handlers.skipped = [](const std::string&) {};
+        try {
+            walkInputs(roots_, handlers, stop_);
+        } catch (const std::exception& e) {
+            fail(std::nullopt, fatalText(e));
+            stop_.store(true);
+        }
+        const std::lock_guard lock(mutex_);
+        censusDone_ = true;
+        resultReady_.notify_all();
+    }
+
     void enqueue(Job job) {
         std::unique_lock lock(mutex_);
-        spaceFreed_.wait(lock,
-                         [&] { return options_.force || queue_.size() < window_ || stopped(); });
+        spaceFreed_.wait(lock, [&] { return queue_.size() < window_ || stopped(); });
         job.seq = queued_++;
         queue_.push_back(std::move(job));
         workReady_.notify_one();
@@ -206,23 +265,11 @@ class Run {
 
     void walk() {
         WalkHandlers handlers;
-        handlers.file = [this](const std::string& path) {
-            if (options_.force) {
-                // --force replaces only files that are no input of the run, so every input
-                // must be known before the first replacement: the walk then runs ahead of the
-                // workers to its end, and the identity of each input is kept.
-                struct stat st {};
-                if (::stat(path.c_str(), &st) == 0) {
-                    const std::lock_guard lock(identities_);
-                    inputs_.insert({st.st_dev, st.st_ino});
-                }
-            }
-            enqueue({0, path, std::nullopt});
-        };
+        handlers.file = [this](FoundFile file) { enqueue({0, std::move(file), std::nullopt}); };
         handlers.error = [this](const std::string& message) { enqueue({0, {}, message}); };
         handlers.skipped = [this](const std::string& message) { note(message); };
         try {
-            walkInputs(options_.paths, handlers, stop_);
+            walkInputs(roots_, handlers, stop_);
         } catch (const std::exception& e) {
             // The inputs not reached are not scanned: the run ends as failed, not as done.
             fail(std::nullopt, fatalText(e));
@@ -238,18 +285,19 @@ class Run {
     // standard input cannot be read twice, so then the total stays unknown.
     void countTotal() {
         std::vector<std::string> roots;
-        for (const auto& p : options_.paths)
+        for (const auto& p : roots_)
             if (p != "-") roots.push_back(p);
         WalkHandlers handlers;
-        handlers.file = [this](const std::string& path) {
+        handlers.file = [this](const FoundFile& file) {
             struct stat st {};
-            if (::stat(path.c_str(), &st) == 0)
+            if (::fstatat(file.dirFd(), file.name.c_str(), &st,
+                          file.followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
                 countedBytes_.fetch_add(static_cast<std::uint64_t>(st.st_size));
         };
         handlers.error = [](const std::string&) {};
         handlers.skipped = [](const std::string&) {};
         walkInputs(roots, handlers, stop_);
-        totalKnown_ = roots.size() == options_.paths.size();
+        totalKnown_ = roots.size() == roots_.size();
     }
 
     void work() {
@@ -275,12 +323,12 @@ class Run {
                     outcome.walkError = true;
                     outcome.error = std::move(job.walkError);
                 } else {
-                    outcome = examine(job.path, buffers);
+                    outcome = examine(job.file, buffers);
                 }
             } catch (const std::exception& e) {
                 outcome = {};
-                outcome.path = job.path;
-                outcome.error = job.path + ": " + fatalText(e);
+                outcome.path = job.file.path;
+                outcome.error = job.file.path + ": " + fatalText(e);
             }
             try {
                 const std::lock_guard lock(mutex_);
@@ -288,18 +336,18 @@ class Run {
                 resultReady_.notify_one();
             } catch (const std::exception& e) {
                 // The main thread would wait for this outcome for ever: end the run.
-                fail(job.path, job.path + ": " + fatalText(e));
+                fail(job.file.path, job.file.path + ": " + fatalText(e));
                 stop_.store(true);
                 return;
             }
         }
     }
 
-    Outcome examine(const std::string& path, ScanBuffers& buffers) {
+    Outcome examine(const FoundFile& input, ScanBuffers& buffers) {
         Outcome o;
-        o.path = path;
+        o.path = input.path;
         try {
-            o.file = std::make_unique<InputFile>(path);
+            o.file = std::make_unique<InputFile>(input);
         } catch (const std::exception& e) {
             o.error = e.what();
             return o;
@@ -475,7 +523,7 @@ class Run {
         if (!isInput && options_.force) {
             {
                 std::unique_lock lock(mutex_);
-                resultReady_.wait(lock, [&] { return walkDone_ || stopped(); });
+                resultReady_.wait(lock, [&] { return censusDone_ || stopped(); });
             }
             if (stopped()) throw std::runtime_error(shown + ": interrupted");
             const std::lock_guard lock(identities_);
@@ -537,7 +585,9 @@ class Run {
     std::mutex identities_;
     std::unordered_set<FileIdentity, FileIdentityHash> written_;
     std::unordered_set<FileIdentity, FileIdentityHash> inputs_;  // kept with --force only
-    std::optional<OutputDir> outputDir_;                         // rip only
+    bool censusDone_ = false;             // under mutex_: every input of the run is in inputs_
+    std::vector<std::string> roots_;      // the paths to walk
+    std::optional<OutputDir> outputDir_;  // rip only
 
     std::atomic<std::uint64_t> bytesDone_{0};
     std::atomic<std::uint64_t> countedBytes_{0};
@@ -562,8 +612,9 @@ int runBatch(std::span<const std::string> args) {
     try {
         options = parseOptions(args);
     } catch (const UsageError& e) {
+        // The message may quote an argument, which may be a file name holding anything.
         std::fprintf(stderr, "glintharbor: %s\nTry 'glintharbor --help' for more information.\n",
-                     e.what());
+                     terminalText(e.what()).c_str());
         return 2;
     }
     if (options.command == Command::Help) {

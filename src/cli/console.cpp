@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "cli/json.hpp"
+
 namespace cli {
 
 Console::Console(std::FILE* out, std::FILE* err, bool progress)
@@ -38,10 +40,13 @@ bool Console::record(std::string_view line) {
 }
 
 void Console::message(std::string_view text) {
+    // Messages name files, and a name may hold anything: shown safe, no name can change the
+    // terminal's state or start a line of its own.
+    const std::string shown = terminalText(text);
     const std::lock_guard lock(mutex_);
     clearBar();
     if (!outIsTerminal_) std::fflush(out_);  // keeps the order when both go to one file
-    std::fprintf(err_, "glintharbor: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(err_, "glintharbor: %.*s\n", static_cast<int>(shown.size()), shown.data());
 }
 
 void Console::progress(std::uint64_t done, std::optional<std::uint64_t> total) {
@@ -61,6 +66,28 @@ bool Console::finish() {
     clearBar();
     if (std::fflush(out_) != 0 || std::ferror(out_)) outFailed_ = true;
     return !outFailed_;
+}
+
+std::string terminalText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = json::sequenceAt(text, i);
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // C0 controls and DEL; C1 controls (U+0080 to U+009F, 0xC2 0x80 to 0xC2 0x9F), which
+        // some terminals obey as escape sequences too.
+        const bool control =
+            (length == 1 && (lead < 0x20 || lead == 0x7F)) ||
+            (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (length == 0 || control) {
+            out += '?';
+            i += length == 0 ? 1 : length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
 }
 
 std::string byteText(std::uint64_t bytes) {

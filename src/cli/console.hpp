@@ -46,6 +46,10 @@ class Console {
     std::chrono::steady_clock::time_point lastDrawn_;
 };
 
+// `text` as it may be shown on a terminal: control characters (C0, DEL and C1) and bytes that
+// are not UTF-8 as '?', one for each.
+std::string terminalText(std::string_view text);
+
 // "0 B", "1023 B", "1.5 KiB", "12.0 MiB", "3.21 GiB".
 std::string byteText(std::uint64_t bytes);
 

@@ -7,13 +7,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/walk.hpp"
+
 namespace cli {
 
 FileError::FileError(const std::string& path, int err)
     : std::runtime_error(path + ": " + std::strerror(err)) {}
 
-InputFile::InputFile(std::string path) : path_(std::move(path)) {
-    fd_.reset(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+InputFile::InputFile(std::string path) : InputFile(FoundFile{path, nullptr, path, true}) {}
+
+InputFile::InputFile(const FoundFile& file) : path_(file.path) {
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (file.followLink ? 0 : O_NOFOLLOW);
+    fd_.reset(::openat(file.dirFd(), file.name.c_str(), flags));
     if (!fd_.valid()) throw FileError(path_, errno);
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0) throw FileError(path_, errno);

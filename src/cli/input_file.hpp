@@ -40,10 +40,14 @@ struct FileIdentityHash {
     }
 };
 
+struct FoundFile;
+
 class InputFile {
   public:
     // Throws FileError when the file cannot be opened or is not a regular file.
     explicit InputFile(std::string path);
+    // A file the walk found, opened relative to its directory.
+    explicit InputFile(const FoundFile& file);
 
     [[nodiscard]] const std::string& path() const { return path_; }
     [[nodiscard]] std::uint64_t size() const { return size_; }

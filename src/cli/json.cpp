@@ -46,7 +46,8 @@ void appendAscii(std::string& out, char c) {
     }
 }
 
-// The length of the valid UTF-8 sequence at text[i], or 0 when there is none.
+}  // namespace
+
 std::size_t sequenceAt(std::string_view text, std::size_t i) {
     const auto b = static_cast<std::uint8_t>(text[i]);
     const std::size_t len = b < 0x80           ? 1
@@ -65,8 +66,6 @@ std::size_t sequenceAt(std::string_view text, std::size_t i) {
     if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
     return len;
 }
-
-}  // namespace
 
 bool validUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {

@@ -9,6 +9,9 @@ namespace cli::json {
 
 bool validUtf8(std::string_view text);
 
+// The length of the valid UTF-8 sequence at text[i], or 0 when there is none.
+std::size_t sequenceAt(std::string_view text, std::size_t i);
+
 // A JSON string literal of UTF-8 text. Bytes that are not valid UTF-8 become U+FFFD; callers
 // that must keep them give the bytes in hex beside it.
 void appendString(std::string& out, std::string_view utf8);
