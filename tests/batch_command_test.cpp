@@ -767,6 +767,12 @@ TEST(BatchCommand, TitlesAndNamesWithAnyBytesStayValidJson) {
     // The table shows no raw control byte.
     const auto table = glint({"list", "."}, d.path().string());
     EXPECT_EQ(table.out.find('\x01'), std::string::npos);
+    // Nor a byte that is not UTF-8, nor a C1 control (U+009B starts an escape sequence).
+    d.write("c1\xC2\x9B" "31m.bin", fixtures::s3mModule("C1"));
+    const auto rows = glint({"list", "."}, d.path().string());
+    EXPECT_EQ(rows.out.find('\xFF'), std::string::npos) << rows.out;
+    EXPECT_EQ(rows.out.find("\xC2\x9B"), std::string::npos) << rows.out;
+    EXPECT_NE(rows.out.find("./bad?name.bin"), std::string::npos) << rows.out;
 }
 
 TEST(BatchCommand, TableHasAHeaderAndOneAlignedRowPerModule) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/console.hpp"
 #include "cli/json.hpp"
 #include "text/cp437.hpp"
 
@@ -24,12 +25,10 @@ std::string titleColumn(std::string_view title) {
     return out;
 }
 
-// A name for a terminal: control characters as '?', so that no name can move the cursor.
+// A name for a terminal: control characters and bytes that are not UTF-8 as '?', so that no
+// name can move the cursor or start an escape sequence.
 std::string shownName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return out;
+    return terminalText(name);
 }
 
 std::string hexOffset(std::uint64_t offset) {
