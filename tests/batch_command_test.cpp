@@ -698,6 +698,59 @@ TEST(BatchCommand, ManyJobsNeverRunOutOfDescriptors) {
     EXPECT_EQ(jsonLines(r.out).size(), 200U);
 }
 
+// A disk named on the command line is read as one large file; a pipe named there is an error,
+// not a silent skip.
+TEST(BatchCommand, ABlockDeviceNamedIsScannedAndAPipeNamedIsAnError) {
+    TempDir d;
+    const std::string mod = fixtures::modModule("On Disk");
+    std::string image = fixtures::filler(1 << 20) + mod;
+    image.resize(4U << 20, '\0');
+    d.write("disk.img", image);
+    ASSERT_EQ(::mkfifo(d.file("pipe").c_str(), 0600), 0);
+    const auto piped = glint({"list", "pipe"}, d.path().string());
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.err.find("pipe: not a regular file or block device"), std::string::npos)
+        << piped.err;
+
+    const auto attach = testing_support::runCommand(
+        {{"/sbin/losetup", "--show", "-f", "-r", d.file("disk.img")}, {}, d.path(), false});
+    if (attach.status != 0) GTEST_SKIP() << "no loop device: " << attach.err;
+    const std::string device = attach.out.substr(0, attach.out.find('\n'));
+    const auto r = glint({"rip", "--json", "-o", "out", device}, d.path().string());
+    testing_support::runCommand({{"/sbin/losetup", "-d", device}, {}, d.path(), false});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1U) << r.out;
+    EXPECT_EQ(lines[0]["offset"], 1 << 20);
+    EXPECT_EQ(lines[0]["length"], mod.size());
+    EXPECT_EQ(readFile(d.file(lines[0]["output"].get<std::string>())), mod);
+}
+
+// The output directory inside a walked tree is not walked: a second run finds the modules of
+// the first already saved and rips nothing of its own files.
+TEST(BatchCommand, ASecondRunIntoTheWalkedTreeFindsItsModulesSaved) {
+    Collection c;
+    const auto first = glint({"rip", "-o", "game/out", "game"}, c.dir.path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto saved = filesIn(c.dir.path() / "game/out");
+    ASSERT_EQ(saved.size(), 6U);
+    const auto again = glint({"rip", "-j", "2", "-o", "game/out", "game"}, c.dir.path());
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("6 modules, 0 saved, 6 already saved"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(filesIn(c.dir.path() / "game/out"), saved);
+    // Outputs into a walked root itself: its temporary files are never taken for inputs.
+    for (int round = 0; round < 5; ++round) {
+        TempDir t;
+        for (int i = 0; i < 20; ++i)
+            t.write("f" + std::to_string(i), fixtures::filler(64, static_cast<unsigned>(i)) +
+                                                 fixtures::modModule("R" + std::to_string(i)));
+        const auto r = glint({"rip", "-j", "2", "."}, t.path().string());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(filesIn(t.path()).size(), 40U);
+    }
+}
+
 TEST(BatchCommand, OutputsInsideTheWalkedTreeAreNotScannedAgain) {
     Collection c;
     const auto r = glint({"rip", "--json", "-j", "1", "-o", "game/zz-out", "game"}, c.dir.path());
@@ -768,7 +821,10 @@ TEST(BatchCommand, TitlesAndNamesWithAnyBytesStayValidJson) {
     const auto table = glint({"list", "."}, d.path().string());
     EXPECT_EQ(table.out.find('\x01'), std::string::npos);
     // Nor a byte that is not UTF-8, nor a C1 control (U+009B starts an escape sequence).
-    d.write("c1\xC2\x9B" "31m.bin", fixtures::s3mModule("C1"));
+    d.write(
+        "c1\xC2\x9B"
+        "31m.bin",
+        fixtures::s3mModule("C1"));
     const auto rows = glint({"list", "."}, d.path().string());
     EXPECT_EQ(rows.out.find('\xFF'), std::string::npos) << rows.out;
     EXPECT_EQ(rows.out.find("\xC2\x9B"), std::string::npos) << rows.out;

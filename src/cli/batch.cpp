@@ -244,6 +244,9 @@ class Run {
         };
         handlers.error = [](const std::string&) {};
         handlers.skipped = [](const std::string&) {};
+        handlers.leaveOut = [this](dev_t device, ino_t inode) {
+            return isOutputDir(device, inode);
+        };
         try {
             walkInputs(roots_, handlers, stop_);
         } catch (const std::exception& e) {
@@ -253,6 +256,23 @@ class Run {
         const std::lock_guard lock(mutex_);
         censusDone_ = true;
         resultReady_.notify_all();
+    }
+
+    // The output directory inside a walked tree holds the run's own files: not walked.
+    bool isOutputDir(dev_t device, ino_t inode) const {
+        return outputDir_ && outputDir_->identity() == FileIdentity{device, inode};
+    }
+
+    // A file this run wrote, or its temporary file (which may be renamed before a worker could
+    // open it), where the output directory is itself a walked root. An entry gone since its
+    // directory was read is passed over too, as the temporary files are.
+    bool ownOutput(const FoundFile& file) {
+        if (!outputDir_ || !file.dir) return false;
+        struct stat st {};
+        if (::fstatat(file.dirFd(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        const std::lock_guard lock(identities_);
+        return written_.count({st.st_dev, st.st_ino}) != 0;
     }
 
     void enqueue(Job job) {
@@ -265,7 +285,12 @@ class Run {
 
     void walk() {
         WalkHandlers handlers;
-        handlers.file = [this](FoundFile file) { enqueue({0, std::move(file), std::nullopt}); };
+        handlers.file = [this](FoundFile file) {
+            if (!ownOutput(file)) enqueue({0, std::move(file), std::nullopt});
+        };
+        handlers.leaveOut = [this](dev_t device, ino_t inode) {
+            return isOutputDir(device, inode);
+        };
         handlers.error = [this](const std::string& message) { enqueue({0, {}, message}); };
         handlers.skipped = [this](const std::string& message) { note(message); };
         try {
@@ -296,6 +321,9 @@ class Run {
         };
         handlers.error = [](const std::string&) {};
         handlers.skipped = [](const std::string&) {};
+        handlers.leaveOut = [this](dev_t device, ino_t inode) {
+            return isOutputDir(device, inode);
+        };
         walkInputs(roots, handlers, stop_);
         totalKnown_ = roots.size() == roots_.size();
     }

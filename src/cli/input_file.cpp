@@ -1,6 +1,8 @@
 #include "cli/input_file.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,10 +26,23 @@ InputFile::InputFile(const FoundFile& file) : path_(file.path) {
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0) throw FileError(path_, errno);
     // Opened non-blocking so that a FIFO named by mistake cannot hang the run.
-    if (!S_ISREG(st.st_mode)) throw std::runtime_error(path_ + ": not a regular file");
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    blockDevice_ = S_ISBLK(st.st_mode) && file.followLink;
+    if (!S_ISREG(st.st_mode) && !blockDevice_)
+        throw std::runtime_error(path_ + ": not a regular file");
+    size_ = currentSize();
     identity_ = {st.st_dev, st.st_ino};
     ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+std::uint64_t InputFile::currentSize() const {
+    if (blockDevice_) {
+        std::uint64_t bytes = 0;
+        if (::ioctl(fd_.get(), BLKGETSIZE64, &bytes) != 0) throw FileError(path_, errno);
+        return bytes;
+    }
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) throw FileError(path_, errno);
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {

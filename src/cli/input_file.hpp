@@ -44,7 +44,8 @@ struct FoundFile;
 
 class InputFile {
   public:
-    // Throws FileError when the file cannot be opened or is not a regular file.
+    // Throws FileError when the file cannot be opened or is not a regular file (a block device
+    // named by the user, a root of the walk, is read as one).
     explicit InputFile(std::string path);
     // A file the walk found, opened relative to its directory.
     explicit InputFile(const FoundFile& file);
@@ -53,6 +54,8 @@ class InputFile {
     [[nodiscard]] std::uint64_t size() const { return size_; }
     [[nodiscard]] FileIdentity identity() const { return identity_; }
     [[nodiscard]] int descriptor() const { return fd_.get(); }
+    // The size now, which may differ from size() once the file has been changed.
+    [[nodiscard]] std::uint64_t currentSize() const;
 
     // Reads up to out.size() bytes at `offset`; returns how many were read (short at the end).
     // Throws FileError on a read failure.
@@ -63,6 +66,7 @@ class InputFile {
     UniqueFd fd_;
     std::uint64_t size_ = 0;
     FileIdentity identity_;
+    bool blockDevice_ = false;  // named as a root: a disk read as one file
 };
 
 // Random access for the format examiners. Reads that fall inside the block the scan holds are

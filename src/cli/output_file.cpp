@@ -53,6 +53,9 @@ OutputDir::OutputDir(std::string path) : path_(std::move(path)) {
         throw FileError(path_, ec.value());
     fd_.reset(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd_.valid()) throw FileError(path_, errno);
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) throw FileError(path_, errno);
+    identity_ = {st.st_dev, st.st_ino};
     if (::faccessat(fd_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) throw FileError(path_, errno);
     struct statvfs vfs {};
     if (::fstatvfs(fd_.get(), &vfs) == 0 && (::geteuid() == 0 ? vfs.f_bfree : vfs.f_bavail) == 0)
@@ -216,9 +219,7 @@ SaveResult saveRange(const InputFile& input, const OutputDir& dir, const SaveReq
     const std::uint64_t end = request.start + request.length;
     // Holes are told by the file's current layout, so a file cut short since it was scanned
     // must not pass for one that ends in a hole.
-    struct stat now {};
-    if (::fstat(input.descriptor(), &now) != 0) throw FileError(input.path(), errno);
-    if (static_cast<std::uint64_t>(now.st_size) < end) throw changed();
+    if (input.currentSize() < end) throw changed();
     for (std::uint64_t pos = request.start; pos < end;) {
         if (stop.load(std::memory_order_relaxed))
             throw std::runtime_error(finalPath + ": interrupted");

@@ -29,6 +29,7 @@ class OutputDir {
     explicit OutputDir(std::string path);
 
     [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] FileIdentity identity() const { return identity_; }
     // `name` as the user sees it: the output directory's path joined with it.
     [[nodiscard]] std::string shown(std::string_view name) const;
     // The directory that holds `name` (a relative path of components without "." or ".."),
@@ -38,6 +39,7 @@ class OutputDir {
   private:
     std::string path_;
     UniqueFd fd_;
+    FileIdentity identity_;
 };
 
 // A temporary file, removed when it goes out of scope without having been committed.

@@ -79,7 +79,12 @@ class Walker {
                 directoryTree(path);
                 break;
             default:
-                handlers_.skipped(path + ": not a regular file, skipped");
+                // A disk or loop device named on purpose is read as one large file; a pipe or
+                // terminal named there cannot be scanned, and saying nothing would hide that.
+                if (S_ISBLK(st.st_mode))
+                    handlers_.file({path, nullptr, path, true});
+                else
+                    handlers_.error(path + ": not a regular file or block device");
         }
     }
 
@@ -194,8 +199,10 @@ class Walker {
                     break;
                 case DT_UNKNOWN: {
                     struct stat st {};
-                    if (::fstatat(::dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                        continue;  // vanished meanwhile
+                    if (::fstatat(::dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                        errno = 0;  // vanished meanwhile: no error of the directory
+                        continue;
+                    }
                     type = typeOf(st.st_mode);
                     break;
                 }
@@ -273,6 +280,9 @@ class Walker {
             handlers_.error(reason(path_, errno));
             return false;
         }
+        if (!stack_.empty() && handlers_.leaveOut &&
+            handlers_.leaveOut(frame.identity.first, frame.identity.second))
+            return false;
         // A directory mounted inside itself would be walked for ever.
         if (walked_.count(frame.identity) != 0) {
             handlers_.skipped(path_ + ": a directory the walk is already in, skipped");

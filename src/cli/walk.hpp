@@ -35,10 +35,15 @@ struct WalkHandlers {
     std::function<void(const std::string& message)> error;
     // Something left out on purpose (a device, a pipe): told, not a failure.
     std::function<void(const std::string& message)> skipped;
+    // A directory inside a walked tree that is not walked, by device and inode (the run's own
+    // output directory); unset walks every one.
+    std::function<bool(dev_t device, ino_t inode)> leaveOut;
 };
 
 // Walks `roots` ("-" reads NUL- or newline-separated paths from `stdinFd`) and hands every
-// regular file to the handlers in order. Directories are walked by descriptor, so trees deeper
+// regular file to the handlers in order. A block device named as a root (a disk, a loop device)
+// is an input as a file is; any other kind of file named as a root is an error, and inside a
+// tree it is skipped. Directories are walked by descriptor, so trees deeper
 // than the system's path limit are walked to the bottom with a bounded number of directories
 // open. Stops early once `stop` is set.
 void walkInputs(const std::vector<std::string>& roots, const WalkHandlers& handlers,
