@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -386,6 +388,85 @@ TEST(BatchCommand, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.status, 2) << args[1];
         EXPECT_NE(r.err.find("glintharbor --help"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
+    }
+}
+
+// One input with far more modules than a pipe holds lines for: 2000 MODs with titles of their
+// own, so each is saved.
+constexpr int kManyModules = 2000;
+std::string manyModules() {
+    std::string bytes;
+    for (int i = 0; i < kManyModules; ++i) {
+        char title[16];
+        std::snprintf(title, sizeof title, "Song %04d", i);
+        bytes += fixtures::filler(16, static_cast<std::uint32_t>(i)) + fixtures::modModule(title);
+    }
+    return bytes;
+}
+
+// `glintharbor ... | head`: once the reader has gone the run ends at once, says nothing more
+// (no summary either) and exits with the status it had: 1 only for an input it had failed.
+TEST(BatchCommand, ClosedPipeEndsTheRunQuietlyWithTheStatusSoFar) {
+    TempDir d;
+    d.write("many.bin", manyModules());
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{"list", "many.bin"}, 0, ""},
+                           {{"list", "--json", "many.bin"}, 0, ""},
+                           {{"list", "missing.dat", "many.bin"},
+                            1,
+                            "glintharbor: missing.dat: No such file or directory\n"},
+                           {{"rip", "-o", "out", "many.bin"}, 0, ""}}) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), GLINT_BINARY);
+        testing_support::ChildCommand command{args, {}, d.path().string()};
+        command.closeOutputAfter = 100;
+        const auto r = testing_support::runCommand(command);
+        EXPECT_EQ(r.status, c.status) << c.args[1] << "\n" << r.err;
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        EXPECT_EQ(r.out.size(), 100U);
+    }
+    // The rip stopped with the pipe: far fewer modules saved than the input holds.
+    ASSERT_TRUE(fs::exists(d.path() / "out"));
+    EXPECT_LT(filesIn(d.path() / "out").size(), static_cast<std::size_t>(kManyModules / 2));
+}
+
+// Any other failure to write standard output (here a full disk) is named on standard error,
+// the summary still comes, and the status is 1: for a table that fails at the last flush, for
+// JSON Lines that fail while the run goes on, after a record waiting in the buffer when an
+// input's error is reported, and for --help and --version.
+TEST(BatchCommand, StandardOutputThatCannotBeWrittenIsReported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir d;
+    fs::permissions(d.path(), fs::perms::all);
+    d.write("one.bin", fixtures::filler(40) + fixtures::modModule("Only"));
+    d.write("many.bin", manyModules());
+    d.write("locked.bin", fixtures::modModule("Locked"));
+    fs::permissions(d.path() / "locked.bin", fs::perms::none);
+    const std::string full = "glintharbor: standard output: " + std::string(std::strerror(ENOSPC));
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;  // on standard error besides the failure
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"list", "one.bin"}, {"1 file,"}},
+             {{"list", "--json", "many.bin"}, {}},
+             {{"list", "-j", "1", "one.bin", "locked.bin"}, {"locked.bin: Permission denied"}},
+             {{"--help"}, {}},
+             {{"--version"}, {}}}) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), GLINT_BINARY);
+        testing_support::ChildCommand command{args, {}, d.path().string(), true};
+        command.outputFile = "/dev/full";
+        const auto r = testing_support::runCommand(command);
+        EXPECT_EQ(r.status, 1) << c.args.back() << "\n" << r.err;
+        EXPECT_NE(r.err.find(full + "\n"), std::string::npos) << c.args.back() << "\n" << r.err;
+        for (const auto& text : c.said)
+            EXPECT_NE(r.err.find(text), std::string::npos) << c.args.back() << "\n" << r.err;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -23,8 +24,16 @@ CommandResult runCommand(const ChildCommand& command) {
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
+        if (command.outputFile.empty()) {
+            ::dup2(out[1], 1);
+        } else {
+            const int file = ::open(command.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (file < 0) ::_exit(125);
+            ::dup2(file, 1);
+        }
         ::dup2(err[1], 2);
+        // The test program ignores SIGPIPE for its own writes; the child starts as from a shell.
+        ::signal(SIGPIPE, SIG_DFL);
         if (!command.cwd.empty() && ::chdir(command.cwd.c_str()) != 0) ::_exit(125);
         if (command.asNobody && ::geteuid() == 0) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
@@ -54,12 +63,20 @@ CommandResult runCommand(const ChildCommand& command) {
         char buf[65536];
         for (int i = 0; i < 2; ++i) {
             if (readFds[i] < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-            const ssize_t n = ::read(readFds[i], buf, sizeof buf);
+            std::size_t want = sizeof buf;
+            if (i == 0 && command.closeOutputAfter)
+                want = std::min(want, *command.closeOutputAfter - r.out.size());
+            const ssize_t n = want == 0 ? 0 : ::read(readFds[i], buf, want);
             if (n > 0) {
                 (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
                 ::close(readFds[i]);
                 readFds[i] = -1;
+            }
+            if (i == 0 && readFds[0] >= 0 && command.closeOutputAfter &&
+                r.out.size() >= *command.closeOutputAfter) {
+                ::close(readFds[0]);
+                readFds[0] = -1;
             }
         }
         if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
