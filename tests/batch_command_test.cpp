@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -485,6 +487,47 @@ TEST(BatchCommand, HelpFitsEightyColumnsAndNeedsNoConfiguration) {
     const auto version = glint({"--version"}, d.path().string());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("glintharbor ", 0), 0U);
+}
+
+// The exit statuses the batch command can end with, as --help and the man page must list them.
+TEST(BatchCommand, HelpAndManPageListEveryExitStatusAndTheVersion) {
+    TempDir d;
+    const auto help = glint({"--help"}, d.path().string());
+    ASSERT_EQ(help.status, 0);
+    const std::size_t from = help.out.find("Exit status:");
+    ASSERT_NE(from, std::string::npos) << help.out;
+    std::string helpStatuses = help.out.substr(from, help.out.find("\n\n", from) - from);
+    std::replace(helpStatuses.begin(), helpStatuses.end(), '\n', ' ');
+    const std::vector<std::string> codes = {"0", "1", "2", "130"};
+    for (const auto& code : codes)
+        EXPECT_TRUE(std::regex_search(helpStatuses, std::regex("[:,] " + code + " (when|for) ")))
+            << code << " in: " << helpStatuses;
+
+    // The man page a user opens in the source tree is the one installed.
+    const std::string man = readFile(GLINT_MAN_PAGE);
+    ASSERT_FALSE(man.empty());
+    // ".TH GLINTHARBOR 1 DATE SOURCE MANUAL": the source names the version that CMake gives.
+    const std::string title = man.substr(0, man.find('\n'));
+    EXPECT_NE(title.find(" \"Glintharbor " GLINT_VERSION "\" "), std::string::npos) << title;
+    const auto version = glint({"--version"}, d.path().string());
+    EXPECT_EQ(version.out, "glintharbor " GLINT_VERSION "\n");
+
+    const std::size_t section = man.find(".SH EXIT STATUS\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string exitStatus = man.substr(section, man.find("\n.SH ", section + 1) - section);
+    const std::size_t batch = exitStatus.find(".SS The batch command\n");
+    ASSERT_NE(batch, std::string::npos) << exitStatus;
+    const std::string manStatuses = exitStatus.substr(batch);
+    for (const auto& code : codes)
+        EXPECT_NE(manStatuses.find("\n.B " + code + "\n"), std::string::npos) << code;
+    // Each mode's statuses once, each under its own heading.
+    const std::string interactive = exitStatus.substr(0, batch);
+    EXPECT_NE(interactive.find(".SS The full-screen program\n"), std::string::npos) << exitStatus;
+    for (const std::string phrase : {"after File, Exit", "terminal's input ends"}) {
+        EXPECT_NE(interactive.find(phrase), std::string::npos) << phrase;
+        EXPECT_EQ(exitStatus.find(phrase), exitStatus.rfind(phrase)) << phrase;
+        EXPECT_EQ(manStatuses.find(phrase), std::string::npos) << phrase;
+    }
 }
 
 TEST(BatchCommand, TitlesAndNamesWithAnyBytesStayValidJson) {

@@ -35,7 +35,8 @@ constexpr std::string_view kHelp =
     "      --version        show the version and exit\n"
     "\n"
     "Exit status: 0 when every input was read and every module saved, 1 when any\n"
-    "input could not be read or any output not written, 2 for a usage error.\n"
+    "input could not be read or any output not written, 2 for a usage error, 130\n"
+    "when interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
     "\n";
 
 std::string lower(std::string_view s) {
