@@ -237,6 +237,42 @@ TEST(BatchCommand, PathsFromStandardInputNulOrNewlineSeparated) {
     EXPECT_EQ(lines[0]["input"], "game/MUSIC 2.DAT");
 }
 
+// Standard input a terminal: without a PATH the run would wait for paths typed there, so it is
+// a usage error that says how to give them; "-" still reads the terminal, and a PATH ignores it.
+TEST(BatchCommand, NoPathWithATerminalOnStandardInputIsAUsageError) {
+    TempDir d;
+    d.write("a.bin", fixtures::filler(30) + fixtures::modModule("Typed"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string typed;  // at the terminal, then Ctrl+D
+        int status;
+        std::string out;  // a part of standard output
+    };
+    for (const Case& c : std::vector<Case>{{{"list"}, "", 2, ""},
+                                           {{"list", "-j", "1"}, "a.bin\n", 2, ""},
+                                           {{"rip", "-o", "out"}, "a.bin\n", 2, ""},
+                                           {{"list", "-"}, "a.bin\n", 0, "\"title\":\"Typed\""},
+                                           {{"list", "a.bin"}, "", 0, "\"title\":\"Typed\""}}) {
+        std::vector<std::string> args = {GLINT_BINARY, c.args[0], "--json"};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        testing_support::ChildCommand command{args, c.typed, d.path().string()};
+        command.inputTerminal = true;
+        const auto r = testing_support::runCommand(command);
+        const std::string name = c.args.back();
+        EXPECT_EQ(r.status, c.status) << name << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << name << "\n" << r.out;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err,
+                      "glintharbor: no PATH given: name files or directories, or pipe a "
+                      "list of paths in (find DIR | glintharbor " +
+                          c.args[0] + " -)\nTry 'glintharbor --help' for more information.\n")
+                << name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(d.path() / "out"));
+}
+
 TEST(BatchCommand, SymlinksInsideTreesAreNotFollowedAndSpecialFilesAreSkipped) {
     Collection c;
     fs::create_symlink(c.dir.file("game/MUSIC.DAT"), c.dir.path() / "game/data/link.dat");

@@ -371,7 +371,8 @@ class Run {
 int runBatch(std::span<const std::string> args) {
     Options options;
     try {
-        options = parseOptions(args);
+        options = parseOptions(
+            args, ::isatty(0) == 1 ? StandardInput::Terminal : StandardInput::NotTerminal);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "glintharbor: %s\nTry 'glintharbor --help' for more information.\n",
                      e.what());

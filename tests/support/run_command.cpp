@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,19 +12,36 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "cli/unique_fd.hpp"
+
 namespace testing_support {
 
 CommandResult runCommand(const ChildCommand& command) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
+    // The terminal's input is typed before the program starts; the line discipline keeps it.
+    // Ctrl+D at the start of a line ends the input (a second one after an unfinished line).
+    cli::UniqueFd master, slave;
+    if (command.inputTerminal) {
+        master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!master.valid() || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        slave.reset(::open(::ptsname(master.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!slave.valid()) throw std::runtime_error("no pseudo-terminal");
+        std::string typed = command.input;
+        if (!typed.empty() && typed.back() != '\n') typed += '\x04';
+        typed += '\x04';
+        if (::write(master.get(), typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()))
+            throw std::runtime_error("typing at the pseudo-terminal failed");
+    }
     std::vector<char*> argv;
     for (const auto& a : command.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        ::dup2(in[0], 0);
+        ::dup2(command.inputTerminal ? slave.get() : in[0], 0);
         if (command.outputFile.empty()) {
             ::dup2(out[1], 1);
         } else {
@@ -47,8 +65,9 @@ CommandResult runCommand(const ChildCommand& command) {
     ::close(err[1]);
     CommandResult r;
     std::size_t written = 0;
+    slave.reset();
     int inFd = in[1];
-    if (command.input.empty()) {
+    if (command.input.empty() || command.inputTerminal) {
         ::close(inFd);
         inFd = -1;
     }

@@ -25,6 +25,8 @@ struct ChildCommand {
     // The collected standard output's pipe is closed once this many bytes have been read, as
     // `| head -c N` does.
     std::optional<std::size_t> closeOutputAfter = {};
+    // Standard input is a terminal instead of a pipe: `input` is typed at it, then Ctrl+D.
+    bool inputTerminal = false;
 };
 
 CommandResult runCommand(const ChildCommand& command);
