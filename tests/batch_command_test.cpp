@@ -447,26 +447,33 @@ std::string manyModules() {
 TEST(BatchCommand, ClosedPipeEndsTheRunQuietlyWithTheStatusSoFar) {
     TempDir d;
     d.write("many.bin", manyModules());
+    d.write("one.bin", fixtures::filler(40) + fixtures::modModule("Only"));
     struct Case {
         std::vector<std::string> args;
+        std::size_t readBeforeClosing;  // 0: closed before the program writes anything
         int status;
         std::string err;
     };
     for (const Case& c :
-         std::vector<Case>{{{"list", "many.bin"}, 0, ""},
-                           {{"list", "--json", "many.bin"}, 0, ""},
+         std::vector<Case>{{{"list", "many.bin"}, 100, 0, ""},
+                           {{"list", "--json", "many.bin"}, 100, 0, ""},
                            {{"list", "missing.dat", "many.bin"},
+                            100,
                             1,
                             "glintharbor: missing.dat: No such file or directory\n"},
-                           {{"rip", "-o", "out", "many.bin"}, 0, ""}}) {
+                           {{"rip", "-o", "out", "many.bin"}, 100, 0, ""},
+                           {{"list", "one.bin"}, 0, 0, ""},
+                           {{"--help"}, 0, 0, ""},
+                           {{"--version"}, 0, 0, ""}}) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), GLINT_BINARY);
         testing_support::ChildCommand command{args, {}, d.path().string()};
-        command.closeOutputAfter = 100;
+        command.closeOutputAfter = c.readBeforeClosing;
         const auto r = testing_support::runCommand(command);
-        EXPECT_EQ(r.status, c.status) << c.args[1] << "\n" << r.err;
-        EXPECT_EQ(r.err, c.err) << c.args[1];
-        EXPECT_EQ(r.out.size(), 100U);
+        const std::string name = c.args.back();
+        EXPECT_EQ(r.status, c.status) << name << "\n" << r.err;
+        EXPECT_EQ(r.err, c.err) << name;
+        EXPECT_EQ(r.out.size(), c.readBeforeClosing) << name;
     }
     // The rip stopped with the pipe: far fewer modules saved than the input holds.
     ASSERT_TRUE(fs::exists(d.path() / "out"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -382,6 +383,8 @@ int runBatch(std::span<const std::string> args) {
         const std::string text = options.command == Command::Help
                                      ? helpText()
                                      : std::string("glintharbor ") + GLINT_VERSION + "\n";
+        // A closed pipe shows as EPIPE, as in a run, rather than ending the process.
+        std::signal(SIGPIPE, SIG_IGN);
         errno = 0;
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;

@@ -73,6 +73,11 @@ CommandResult runCommand(const ChildCommand& command) {
     }
     ::signal(SIGPIPE, SIG_IGN);
     int readFds[2] = {out[0], err[0]};
+    if (command.closeOutputAfter == std::size_t{0}) {
+        // The child's copy of the read end closes at exec: from then on nobody reads.
+        ::close(readFds[0]);
+        readFds[0] = -1;
+    }
     while (readFds[0] >= 0 || readFds[1] >= 0) {
         pollfd fds[3] = {{readFds[0], POLLIN, 0}, {readFds[1], POLLIN, 0}, {inFd, POLLOUT, 0}};
         if (::poll(fds, 3, -1) < 0) {

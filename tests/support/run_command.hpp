@@ -23,7 +23,7 @@ struct ChildCommand {
     // Standard output goes to this file (e.g. /dev/full) instead of being collected.
     std::string outputFile = {};
     // The collected standard output's pipe is closed once this many bytes have been read, as
-    // `| head -c N` does.
+    // `| head -c N` does; with 0, before the program has written anything.
     std::optional<std::size_t> closeOutputAfter = {};
     // Standard input is a terminal instead of a pipe: `input` is typed at it, then Ctrl+D.
     bool inputTerminal = false;
