@@ -9,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -382,6 +386,42 @@ TEST(BatchCommand, PathsTooLongOnStandardInputAreErrorsAndTheListGoesOn) {
                 << r.err.substr(0, 1000);
         }
     }
+}
+
+// Standard input a terminal: without a PATH the run would wait for paths typed there, so it is
+// a usage error that says how to give them; "-" still reads the terminal, and a PATH ignores it.
+TEST(BatchCommand, NoPathWithATerminalOnStandardInputIsAUsageError) {
+    TempDir d;
+    d.write("a.bin", fixtures::filler(30) + fixtures::modModule("Typed"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string typed;  // at the terminal, then Ctrl+D
+        int status;
+        std::string out;  // a part of standard output
+    };
+    for (const Case& c : std::vector<Case>{{{"list"}, "", 2, ""},
+                                           {{"list", "-j", "1"}, "a.bin\n", 2, ""},
+                                           {{"rip", "-o", "out"}, "a.bin\n", 2, ""},
+                                           {{"list", "-"}, "a.bin\n", 0, "\"title\":\"Typed\""},
+                                           {{"list", "a.bin"}, "", 0, "\"title\":\"Typed\""}}) {
+        std::vector<std::string> args = {GLINT_BINARY, c.args[0], "--json"};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        testing_support::ChildCommand command{args, c.typed, d.path().string()};
+        command.inputTerminal = true;
+        const auto r = testing_support::runCommand(command);
+        const std::string name = c.args.back();
+        EXPECT_EQ(r.status, c.status) << name << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << name << "\n" << r.out;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err,
+                      "glintharbor: no PATH given: name files or directories, or pipe a "
+                      "list of paths in (find DIR | glintharbor " +
+                          c.args[0] + " -)\nTry 'glintharbor --help' for more information.\n")
+                << name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(d.path() / "out"));
 }
 
 TEST(BatchCommand, SymlinksInsideTreesAreNotFollowedAndSpecialFilesAreSkipped) {
@@ -778,6 +818,92 @@ TEST(BatchCommand, UsageErrorsExitWithTwo) {
     }
 }
 
+// One input with far more modules than a pipe holds lines for: 2000 MODs with titles of their
+// own, so each is saved.
+constexpr int kManyModules = 2000;
+std::string manyModules() {
+    std::string bytes;
+    for (int i = 0; i < kManyModules; ++i) {
+        char title[16];
+        std::snprintf(title, sizeof title, "Song %04d", i);
+        bytes += fixtures::filler(16, static_cast<std::uint32_t>(i)) + fixtures::modModule(title);
+    }
+    return bytes;
+}
+
+// `glintharbor ... | head`: once the reader has gone the run ends at once, says nothing more
+// (no summary either) and exits with the status it had: 1 only for an input it had failed.
+TEST(BatchCommand, ClosedPipeEndsTheRunQuietlyWithTheStatusSoFar) {
+    TempDir d;
+    d.write("many.bin", manyModules());
+    d.write("one.bin", fixtures::filler(40) + fixtures::modModule("Only"));
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t readBeforeClosing;  // 0: closed before the program writes anything
+        int status;
+        std::string err;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{"list", "many.bin"}, 100, 0, ""},
+                           {{"list", "--json", "many.bin"}, 100, 0, ""},
+                           {{"list", "missing.dat", "many.bin"},
+                            100,
+                            1,
+                            "glintharbor: missing.dat: No such file or directory\n"},
+                           {{"rip", "-o", "out", "many.bin"}, 100, 0, ""},
+                           {{"list", "one.bin"}, 0, 0, ""},
+                           {{"--help"}, 0, 0, ""},
+                           {{"--version"}, 0, 0, ""}}) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), GLINT_BINARY);
+        testing_support::ChildCommand command{args, {}, d.path().string()};
+        command.closeOutputAfter = c.readBeforeClosing;
+        const auto r = testing_support::runCommand(command);
+        const std::string name = c.args.back();
+        EXPECT_EQ(r.status, c.status) << name << "\n" << r.err;
+        EXPECT_EQ(r.err, c.err) << name;
+        EXPECT_EQ(r.out.size(), c.readBeforeClosing) << name;
+    }
+    // The rip stopped with the pipe: far fewer modules saved than the input holds.
+    ASSERT_TRUE(fs::exists(d.path() / "out"));
+    EXPECT_LT(filesIn(d.path() / "out").size(), static_cast<std::size_t>(kManyModules / 2));
+}
+
+// Any other failure to write standard output (here a full disk) is named on standard error,
+// the summary still comes, and the status is 1: for a table that fails at the last flush, for
+// JSON Lines that fail while the run goes on, after a record waiting in the buffer when an
+// input's error is reported, and for --help and --version.
+TEST(BatchCommand, StandardOutputThatCannotBeWrittenIsReported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir d;
+    fs::permissions(d.path(), fs::perms::all);
+    d.write("one.bin", fixtures::filler(40) + fixtures::modModule("Only"));
+    d.write("many.bin", manyModules());
+    d.write("locked.bin", fixtures::modModule("Locked"));
+    fs::permissions(d.path() / "locked.bin", fs::perms::none);
+    const std::string full = "glintharbor: standard output: " + std::string(std::strerror(ENOSPC));
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> said;  // on standard error besides the failure
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"list", "one.bin"}, {"1 file,"}},
+             {{"list", "--json", "many.bin"}, {}},
+             {{"list", "-j", "1", "one.bin", "locked.bin"}, {"locked.bin: Permission denied"}},
+             {{"--help"}, {}},
+             {{"--version"}, {}}}) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), GLINT_BINARY);
+        testing_support::ChildCommand command{args, {}, d.path().string(), true};
+        command.outputFile = "/dev/full";
+        const auto r = testing_support::runCommand(command);
+        EXPECT_EQ(r.status, 1) << c.args.back() << "\n" << r.err;
+        EXPECT_NE(r.err.find(full + "\n"), std::string::npos) << c.args.back() << "\n" << r.err;
+        for (const auto& text : c.said)
+            EXPECT_NE(r.err.find(text), std::string::npos) << c.args.back() << "\n" << r.err;
+    }
+}
+
 TEST(BatchCommand, HelpFitsEightyColumnsAndNeedsNoConfiguration) {
     TempDir d;
     // A player table that the interactive program would refuse: the batch command never reads it.
@@ -793,6 +919,47 @@ TEST(BatchCommand, HelpFitsEightyColumnsAndNeedsNoConfiguration) {
     const auto version = glint({"--version"}, d.path().string());
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("glintharbor ", 0), 0U);
+}
+
+// The exit statuses the batch command can end with, as --help and the man page must list them.
+TEST(BatchCommand, HelpAndManPageListEveryExitStatusAndTheVersion) {
+    TempDir d;
+    const auto help = glint({"--help"}, d.path().string());
+    ASSERT_EQ(help.status, 0);
+    const std::size_t from = help.out.find("Exit status:");
+    ASSERT_NE(from, std::string::npos) << help.out;
+    std::string helpStatuses = help.out.substr(from, help.out.find("\n\n", from) - from);
+    std::replace(helpStatuses.begin(), helpStatuses.end(), '\n', ' ');
+    const std::vector<std::string> codes = {"0", "1", "2", "130"};
+    for (const auto& code : codes)
+        EXPECT_TRUE(std::regex_search(helpStatuses, std::regex("[:,] " + code + " (when|for) ")))
+            << code << " in: " << helpStatuses;
+
+    // The man page a user opens in the source tree is the one installed.
+    const std::string man = readFile(GLINT_MAN_PAGE);
+    ASSERT_FALSE(man.empty());
+    // ".TH GLINTHARBOR 1 DATE SOURCE MANUAL": the source names the version that CMake gives.
+    const std::string title = man.substr(0, man.find('\n'));
+    EXPECT_NE(title.find(" \"Glintharbor " GLINT_VERSION "\" "), std::string::npos) << title;
+    const auto version = glint({"--version"}, d.path().string());
+    EXPECT_EQ(version.out, "glintharbor " GLINT_VERSION "\n");
+
+    const std::size_t section = man.find(".SH EXIT STATUS\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string exitStatus = man.substr(section, man.find("\n.SH ", section + 1) - section);
+    const std::size_t batch = exitStatus.find(".SS The batch command\n");
+    ASSERT_NE(batch, std::string::npos) << exitStatus;
+    const std::string manStatuses = exitStatus.substr(batch);
+    for (const auto& code : codes)
+        EXPECT_NE(manStatuses.find("\n.B " + code + "\n"), std::string::npos) << code;
+    // Each mode's statuses once, each under its own heading.
+    const std::string interactive = exitStatus.substr(0, batch);
+    EXPECT_NE(interactive.find(".SS The full-screen program\n"), std::string::npos) << exitStatus;
+    for (const std::string phrase : {"after File, Exit", "terminal's input ends"}) {
+        EXPECT_NE(interactive.find(phrase), std::string::npos) << phrase;
+        EXPECT_EQ(exitStatus.find(phrase), exitStatus.rfind(phrase)) << phrase;
+        EXPECT_EQ(manStatuses.find(phrase), std::string::npos) << phrase;
+    }
 }
 
 TEST(BatchCommand, TitlesAndNamesWithAnyBytesStayValidJson) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -138,13 +139,18 @@ class Run {
         } catch (const std::exception& e) {
             fail(std::nullopt, fatalText(e));
         }
-        if (!console_.finish()) outputFailed_ = true;
+        const OutputEnd output = console_.finish();
+        // Whoever read the records has all it wanted (`| head`): end without a word, with the
+        // status the run had so far.
+        if (output == OutputEnd::ReaderGone && !StopOnSignals::bySignal())
+            return errors_ > 0 ? 1 : 0;
+        if (output == OutputEnd::Failed) console_.message(console_.outputFailure());
         summary();
         if (StopOnSignals::bySignal()) {
             console_.message("interrupted");
             return 130;
         }
-        return errors_ > 0 || outputFailed_ ? 1 : 0;
+        return errors_ > 0 || output != OutputEnd::Complete ? 1 : 0;
     }
 
   private:
@@ -485,11 +491,8 @@ class Run {
     }
 
     void record_(const std::string& line) {
-        if (!console_.record(line)) {
-            // Nobody reads the results any more (a closed pipe): end the run.
-            outputFailed_ = true;
-            stop_.store(true);
-        }
+        // Standard output failed or nobody reads it any more: end the run.
+        if (!console_.record(line)) stop_.store(true);
     }
 
     std::string outputName(const Outcome& o, const Found& f) {
@@ -630,7 +633,6 @@ class Run {
     std::uint64_t files_ = 0, bytes_ = 0, duplicates_ = 0, implausibleShown_ = 0;
     std::uint64_t index_ = 0, saved_ = 0, alreadySaved_ = 0;
     bool headerShown_ = false;
-    std::atomic<bool> outputFailed_{false};
 };
 
 }  // namespace
@@ -638,21 +640,27 @@ class Run {
 int runBatch(std::span<const std::string> args) {
     Options options;
     try {
-        options = parseOptions(args);
+        options = parseOptions(
+            args, ::isatty(0) == 1 ? StandardInput::Terminal : StandardInput::NotTerminal);
     } catch (const UsageError& e) {
         // The message may quote an argument, which may be a file name holding anything.
         std::fprintf(stderr, "glintharbor: %s\nTry 'glintharbor --help' for more information.\n",
                      terminalText(e.what()).c_str());
         return 2;
     }
-    if (options.command == Command::Help) {
-        const std::string help = helpText();
-        std::fwrite(help.data(), 1, help.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (options.command == Command::Version) {
-        std::printf("glintharbor %s\n", GLINT_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+    if (options.command == Command::Help || options.command == Command::Version) {
+        const std::string text = options.command == Command::Help
+                                     ? helpText()
+                                     : std::string("glintharbor ") + GLINT_VERSION + "\n";
+        // A closed pipe shows as EPIPE, as in a run, rather than ending the process.
+        std::signal(SIGPIPE, SIG_IGN);
+        errno = 0;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+        if (errno == EPIPE) return 0;  // the reader has gone, as with the records of a run
+        std::fprintf(stderr, "glintharbor: standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        return 1;
     }
     const StopOnSignals signals;
     // Paths typed at the terminal would be mixed up with the bar's redrawing.

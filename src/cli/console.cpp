@@ -4,17 +4,44 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "cli/json.hpp"
 
 namespace cli {
 
 Console::Console(std::FILE* out, std::FILE* err, bool progress)
-    : out_(out),
+    : out_(nullptr),
       err_(err),
+      outFd_(::fileno(out)),
       progressShown_(progress && ::isatty(::fileno(err)) == 1),
-      outIsTerminal_(::isatty(::fileno(out)) == 1),
-      started_(std::chrono::steady_clock::now()) {}
+      outIsTerminal_(::isatty(outFd_) == 1),
+      started_(std::chrono::steady_clock::now()) {
+    // Records go through a stream of our own over the same descriptor: stdio keeps no errno
+    // with a stream's error flag, and a flush from any thread may be the write that fails.
+    std::fflush(out);
+    cookie_io_functions_t io{};
+    io.write = &Console::writeOut;
+    stream_.reset(::fopencookie(this, "w", io));
+    if (!stream_) throw std::bad_alloc();
+    out_ = stream_.get();
+}
+
+ssize_t Console::writeOut(void* console, const char* bytes, std::size_t size) {
+    auto& self = *static_cast<Console*>(console);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(self.outFd_, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (self.outErrno_ == 0) self.outErrno_ = n < 0 ? errno : EIO;
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
 
 Console::~Console() {
     const std::lock_guard lock(mutex_);
@@ -61,11 +88,17 @@ void Console::progress(std::uint64_t done, std::optional<std::uint64_t> total) {
     barDrawn_ = true;
 }
 
-bool Console::finish() {
+OutputEnd Console::finish() {
     const std::lock_guard lock(mutex_);
     clearBar();
     if (std::fflush(out_) != 0 || std::ferror(out_)) outFailed_ = true;
-    return !outFailed_;
+    if (!outFailed_) return OutputEnd::Complete;
+    return outErrno_ == EPIPE ? OutputEnd::ReaderGone : OutputEnd::Failed;
+}
+
+std::string Console::outputFailure() const {
+    const std::lock_guard lock(mutex_);
+    return std::string("standard output: ") + std::strerror(outErrno_ != 0 ? outErrno_ : EIO);
 }
 
 std::string terminalText(std::string_view text) {

@@ -2,15 +2,25 @@
 // progress bar on stderr while it is a terminal, cleared before anything else is written.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace cli {
+
+// How the records of a run ended on stdout.
+enum class OutputEnd {
+    Complete,    // every record was written
+    ReaderGone,  // nobody reads stdout any more: a pipe or socket closed at the other end
+    Failed,      // any other write error
+};
 
 class Console {
   public:
@@ -20,30 +30,42 @@ class Console {
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // One line on stdout ("\n" added). False once stdout cannot be written (a closed pipe).
+    // One line on stdout ("\n" added). False once a write to stdout has failed.
     bool record(std::string_view line);
     // "glintharbor: " + text on stderr.
     void message(std::string_view text);
     // Redraws the progress bar when one is shown and a moment has passed since the last one.
     // `total` is unknown while the inputs are still being counted.
     void progress(std::uint64_t done, std::optional<std::uint64_t> total);
-    // Flushes stdout; false when that failed.
-    bool finish();
+    // Flushes stdout and tells whether all records reached it.
+    OutputEnd finish();
+    // After a failed write: "standard output: " and the reason.
+    [[nodiscard]] std::string outputFailure() const;
 
     [[nodiscard]] bool showsProgress() const { return progressShown_; }
 
   private:
-    void clearBar();
+    struct StreamCloser {
+        void operator()(std::FILE* stream) const { std::fclose(stream); }
+    };
 
-    std::mutex mutex_;
-    std::FILE* out_;
+    void clearBar();
+    // The records' stream writes through here, whoever flushes it, so the first failure's
+    // errno is kept.
+    static ssize_t writeOut(void* console, const char* bytes, std::size_t size);
+
+    mutable std::mutex mutex_;
+    std::FILE* out_;  // the stream over outFd_ below
     std::FILE* err_;
+    int outFd_;
+    int outErrno_ = 0;            // of the first failed write to stdout
     bool progressShown_ = false;  // stderr is a terminal
     bool outIsTerminal_ = false;
     bool barDrawn_ = false;
     bool outFailed_ = false;
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastDrawn_;
+    std::unique_ptr<std::FILE, StreamCloser> stream_;  // last: its close flushes through writeOut
 };
 
 // `text` as it may be shown on a terminal: control characters (C0, DEL and C1) and bytes that

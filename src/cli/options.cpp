@@ -17,8 +17,9 @@ constexpr std::string_view kHelp =
     "       glintharbor --help | --version\n"
     "Finds tracker modules inside files. 'list' shows what would be saved, one line\n"
     "per module; 'rip' saves each one at its exact length. Directories are walked\n"
-    "(symbolic links inside them are not followed). With no PATH or with '-', paths\n"
-    "are read from standard input, separated by NUL bytes or newlines.\n"
+    "(symbolic links inside them are not followed). With '-', or with no PATH when\n"
+    "standard input is not a terminal, paths are read from standard input,\n"
+    "separated by NUL bytes or newlines.\n"
     "Without any argument, glintharbor starts its full-screen program.\n"
     "\n"
     "  -o, --output DIR     where 'rip' saves modules (made if missing; default .);\n"
@@ -39,7 +40,8 @@ constexpr std::string_view kHelp =
     "      --version        show the version and exit\n"
     "\n"
     "Exit status: 0 when every input was read and every module saved, 1 when any\n"
-    "input could not be read or any output not written, 2 for a usage error.\n"
+    "input could not be read or any output not written, 2 for a usage error, 130\n"
+    "when interrupted (Ctrl+C, SIGTERM, SIGHUP).\n"
     "\n";
 
 std::string lower(std::string_view s) {
@@ -128,7 +130,7 @@ std::optional<std::uint64_t> parseByteSize(std::string_view text) {
     return value << shift;
 }
 
-Options parseOptions(std::span<const std::string> args) {
+Options parseOptions(std::span<const std::string> args, StandardInput input) {
     Options o;
     o.jobs = usableCores();
     for (const auto& f : formats::allFormats()) o.kinds.push_back(f.kind);
@@ -231,7 +233,15 @@ Options parseOptions(std::span<const std::string> args) {
         o.command = Command::List;
         o.outputGiven = true;
     }
-    if (o.paths.empty()) o.paths.emplace_back("-");
+    if (o.paths.empty()) {
+        // Waiting for paths typed at the terminal would look like a hang.
+        if (input == StandardInput::Terminal)
+            throw UsageError(
+                "no PATH given: name files or directories, or pipe a list of "
+                "paths in (find DIR | glintharbor " +
+                command + " -)");
+        o.paths.emplace_back("-");
+    }
     return o;
 }
 

@@ -39,8 +39,13 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What standard input is: a list of paths may be piped in, but one typed at a terminal is only
+// read when "-" asks for it.
+enum class StandardInput { Terminal, NotTerminal };
+
 // Throws UsageError. `args` excludes the program name.
-Options parseOptions(std::span<const std::string> args);
+Options parseOptions(std::span<const std::string> args,
+                     StandardInput input = StandardInput::NotTerminal);
 
 // "12345", "64K", "1.5M" is not accepted; K, M and G are powers of 1024.
 std::optional<std::uint64_t> parseByteSize(std::string_view text);

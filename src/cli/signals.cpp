@@ -20,7 +20,8 @@ extern "C" void onSignal(int) {
 StopOnSignals::StopOnSignals() {
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         struct sigaction sa {};
-        // A closed stdout shows as a failed write, not as the end of the process.
+        // A closed stdout shows as a failed write (EPIPE), after which the run ends with its
+        // own status rather than being ended by the signal.
         sa.sa_handler = kSignals[i] == SIGPIPE ? SIG_IGN : onSignal;
         sigemptyset(&sa.sa_mask);
         ::sigaction(kSignals[i], &sa, &old_[i]);

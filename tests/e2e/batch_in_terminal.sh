@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The batch command in a terminal: its progress bar shows on stderr while it runs, the table and
-# the summary that follow leave no trace of it, paths typed at the terminal are read without a
-# bar, and the full-screen program never appears.
+# the summary that follow leave no trace of it, paths typed at the terminal after "-" are read
+# without a bar, no PATH at the terminal is a usage error, and the full-screen program never
+# appears.
 BIN=$1 SRC=$2 FIXTURES=$3
 source "$SRC/tests/e2e/lib/common.bash"
 
@@ -21,8 +22,15 @@ expect_screen "0 errors"
 expect_not_screen "[????"
 keys "clear" Enter
 wait_gone "OFFSET"
-# Paths typed at the terminal: no bar between the typed lines.
-keys "$BIN list --kinds mod" Enter
+# No PATH with the terminal on standard input: the usage error says how to give paths instead
+# of waiting for them.
+keys "$BIN list --kinds mod; echo status=\$?" Enter
+wait_for "no PATH given: name files or directories"
+wait_for "status=2"
+keys "clear" Enter
+wait_gone "status=2"
+# Paths typed at the terminal after "-": no bar between the typed lines.
+keys "$BIN list --kinds mod -" Enter
 sleep 0.3
 keys -l "mod_s3m_669.bin"
 keys Enter C-d
