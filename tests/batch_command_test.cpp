@@ -20,6 +20,7 @@
 
 #include "cli/json.hpp"
 #include "support/deep_tree.hpp"
+#include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/run_command.hpp"
 #include "support/temp_dir.hpp"
@@ -788,6 +789,58 @@ TEST(BatchCommand, ASecondRunIntoTheWalkedTreeFindsItsModulesSaved) {
         const auto r = glint({"rip", "-j", "2", "."}, t.path().string());
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(filesIn(t.path()).size(), 40U);
+    }
+}
+
+// However many jobs run, the records, the summary and the files written are the same: output
+// order, duplicates, name collisions and {index} are decided in input order.
+TEST(BatchCommand, OneJobAndManyGiveTheSameRun) {
+    TempDir d;
+    const std::vector<std::string> modules = {
+        fixtures::modModule("A"), fixtures::s3mModule("B"),
+        fixtures::xmModule("C"),  fixtures::itModule("D"),
+        fixtures::module669("E"), fixtures::mtmModule("F"),
+        fixtures::farModule("G"), fixtures::ultModule("H"),
+        fixtures::amfModule("I"), fixtures::psmModule("J"),
+        fixtures::oktModule(),    fixtures::dbmModule("K"),
+        fixtures::dsmModule("L"), fixtures::ptmModule("M"),
+        fixtures::gdmModule("N"), fixtures::imfModule("O"),
+        fixtures::medModule("P"), fixtures::j2bModule("Q"),
+        fixtures::mo3Module("R"), fixtures::umxPackage(fixtures::s3mModule("S"), "S"),
+        fixtures::itModule("D")};  // the last a duplicate
+    fs::create_directories(d.path() / "tree/sub");
+    for (std::size_t f = 0; f < 24; ++f) {
+        std::string bytes;
+        // Small files and files whose modules lie across the scan's block edges.
+        const std::size_t gap = f % 3 == 0 ? (256U << 10) - 700 : 100 + 37 * f;
+        for (std::size_t m = f % 5; m < modules.size(); m += 3)
+            bytes += fixtures::filler(gap, static_cast<unsigned>(f * 31 + m)) + modules[m];
+        d.write((f % 2 == 0 ? "tree/" : "tree/sub/") + std::to_string(f) + ".dat", bytes);
+    }
+    std::string firstOut, firstErr;
+    std::set<std::string> firstFiles;
+    for (const std::string jobs : {"1", "3", "8"}) {
+        const std::string out = "out" + jobs;
+        const auto r = glint({"rip", "--json", "-j", jobs, "-o", out, "--name",
+                              "{kind}/{index}-{title}.{ext}", "tree"},
+                             d.path().string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string records = r.out;
+        // The output directory's own name is the only difference.
+        for (std::size_t at; (at = records.find("\"" + out + "/")) != std::string::npos;)
+            records.replace(at + 1, out.size(), "OUT");
+        if (jobs == "1") {
+            firstOut = records;
+            firstErr = r.err;
+            firstFiles = filesIn(d.path() / out);
+            EXPECT_GT(jsonLines(r.out).size(), 40U);
+            continue;
+        }
+        EXPECT_EQ(records, firstOut) << jobs;
+        EXPECT_EQ(r.err, firstErr) << jobs;
+        EXPECT_EQ(filesIn(d.path() / out), firstFiles) << jobs;
+        for (const std::string& name : firstFiles)
+            EXPECT_EQ(readFile(d.file(out + "/" + name)), readFile(d.file("out1/" + name))) << name;
     }
 }
 
