@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -25,12 +26,14 @@ std::string joined(std::string_view dir, std::string_view name) {
 }
 
 // renameat(2) that never replaces an existing file; file systems without RENAME_NOREPLACE get a
-// hard link and an unlink, which fails the same way.
-int renameNoReplace(int dirFd, const char* from, const char* to) {
+// hard link and an unlink, which fails the same way. `leftOver` is set when the file is in
+// place but its old name could not be removed.
+int renameNoReplace(int dirFd, const char* from, const char* to, int& leftOver) {
+    leftOver = 0;
     if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
     if (::linkat(dirFd, from, dirFd, to, 0) != 0) return -1;
-    ::unlinkat(dirFd, from, 0);
+    if (::unlinkat(dirFd, from, 0) != 0) leftOver = errno;
     return 0;
 }
 
@@ -143,8 +146,14 @@ void TempFile::commit(std::string_view finalName, Replace replace,
             throw FileError(finalPath_, errno);
     } else if (errno != ENOENT) {
         throw FileError(finalPath_, errno);
-    } else if (renameNoReplace(dirFd_, name_.c_str(), target.c_str()) != 0) {
-        throw FileError(finalPath_, errno);
+    } else {
+        int leftOver = 0;
+        if (renameNoReplace(dirFd_, name_.c_str(), target.c_str(), leftOver) != 0)
+            throw FileError(finalPath_, errno);
+        committed_ = true;
+        if (leftOver != 0)
+            throw std::runtime_error(finalPath_ + ": saved, but its temporary file " + name_ +
+                                     " could not be removed: " + std::strerror(leftOver));
     }
     committed_ = true;
 }
