@@ -199,6 +199,38 @@ TEST(Formats, TrackerExtensionsAfterTheSamplesBelongToTheModule) {
     EXPECT_EQ(examine(Kind::XM, cut, 0).length, fixtures::xmModule().size());
 }
 
+TEST(Formats, S3mPaddingUpToTheNextParagraphBelongsToTheModule) {
+    const std::string bare = fixtures::s3mModule(),
+                      padded = fixtures::s3mModule("S3M FIXTURE", true);
+    ASSERT_EQ(padded.size() % 16, 0u);
+    ASSERT_GT(padded.size(), bare.size());
+    const std::string junk = fixtures::filler(777, 12), zeros(padded.size() - bare.size(), '\0');
+    struct PaddingCase {
+        const char* what;
+        std::string input;
+        std::size_t start, length;
+        Verdict verdict;
+    };
+    const std::vector<PaddingCase> cases{
+        {"alone", padded, 0, padded.size(), Verdict::Exact},
+        {"inside junk", junk + padded + junk, junk.size(), padded.size(), Verdict::Exact},
+        {"followed by a module", junk + padded + fixtures::s3mModule("NEXT"), junk.size(),
+         padded.size(), Verdict::Exact},
+        {"followed by junk at once", junk + bare + junk, junk.size(), bare.size(), Verdict::Exact},
+        {"zeros short of the boundary", junk + bare + zeros.substr(1) + "x", junk.size(),
+         bare.size(), Verdict::Exact},
+        {"input ends inside the padding", junk + bare + zeros.substr(1), junk.size(), bare.size(),
+         Verdict::Exact},
+        {"cut before the padding", junk + bare.substr(0, bare.size() - 1), junk.size(), bare.size(),
+         Verdict::Truncated},
+    };
+    for (const PaddingCase& c : cases) {
+        const auto e = examine(Kind::S3M, c.input, c.start);
+        EXPECT_EQ(e.verdict, c.verdict) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.length) << c.what;
+    }
+}
+
 TEST(Formats, TitlesLoseTheirPaddingButKeepInnerBlanks) {
     EXPECT_EQ(examine(Kind::MOD, fixtures::modModule("  two  words  "), 0).title, "  two  words");
     EXPECT_EQ(examine(Kind::IT, fixtures::itModule("nul padded"), 0).title, "nul padded");

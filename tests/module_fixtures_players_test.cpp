@@ -29,6 +29,7 @@ std::vector<Built> builtModules() {
         {"m.mod", fixtures::modModule(), "mod", "TEST SONG"},
         {"flt8.mod", fixtures::modModule("EIGHT", "FLT8"), "mod", "EIGHT"},
         {"m.s3m", fixtures::s3mModule(), "s3m", "S3M FIXTURE"},
+        {"padded.s3m", fixtures::s3mModule("PADDED", true), "s3m", "PADDED"},
         {"m.stm", fixtures::stmModule(), "stm", "STM FIXTURE"},
         {"m.669", fixtures::module669(), "669", "DEMO 669 SONG"},
         {"m.mtm", fixtures::mtmModule(), "mtm", "Tracker Tune"},

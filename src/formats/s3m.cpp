@@ -1,7 +1,7 @@
 // Scream Tracker 3: a 96-byte header, the order list, paragraph pointers to the instruments and
 // patterns, each instrument's 80-byte header with a paragraph pointer to its sample data, and
 // packed patterns that start with their stored length. The module ends where the last of them
-// ends.
+// ends, or at the next 16-byte boundary when the tracker padded it there.
 #include <algorithm>
 #include <string>
 
@@ -34,6 +34,19 @@ std::uint64_t walkedPatternSize(const Block& p) {
         }
     }
     return at;
+}
+
+// The tracker stores every part at a paragraph (16-byte) boundary and pads the file after the
+// last one to the next boundary. The padding is taken when every byte up to that boundary
+// (counted from the module's start) lies inside the input and is zero: a module cut before the
+// boundary, or followed at once by other data, ends where its last part ends.
+std::uint64_t withPadding(const Source& source, std::uint64_t start, std::uint64_t end) {
+    const std::uint64_t padding = (16 - end % 16) % 16;
+    if (padding == 0 || pastEnd(source, start, end, padding)) return end;
+    const Block pad(source, start, end, padding);
+    for (std::size_t i = 0; i < padding; ++i)
+        if (pad.u8(i) != 0) return end;
+    return end + padding;
 }
 
 }  // namespace
@@ -105,6 +118,7 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
         // Writers disagree on whether the stored length counts its own two bytes.
         end = std::max(end, at + std::max<std::uint64_t>(stored, walkedPatternSize(p)));
     }
+    if (bound == Bound::Known) end = withPadding(source, start, end);
     return measured(source, start, end, std::move(title), bound);
 }
 

@@ -66,7 +66,7 @@ std::string modModule(std::string_view title, std::string_view tag) {
     return b.str();
 }
 
-std::string s3mModule(std::string_view title) {
+std::string s3mModule(std::string_view title, bool padded) {
     constexpr unsigned kInstrumentAt = 112, kPatternAt = 192;
     Bytes b;
     b.text(title, 28, ' ').u8(0x1A).u8(16).u16le(0);
@@ -87,6 +87,7 @@ std::string s3mModule(std::string_view title) {
     // Unsigned samples: 0x40/0xC0 square around the 0x80 midpoint.
     const std::string wave = squareWave(1000);
     std::copy(wave.begin(), wave.end(), s.end() - 1000);
+    if (padded) s.append((16 - s.size() % 16) % 16, '\0');
     return s;
 }
 

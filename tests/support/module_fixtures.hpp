@@ -13,7 +13,8 @@ namespace fixtures {
 // 1080 ("M.K.", "FLT4", "M!K!", "6CHN", "8CHN", "FLT8"), which also sets the channel count.
 std::string modModule(std::string_view title = "TEST SONG", std::string_view tag = "M.K.");
 // An S3M with one instrument, one pattern and its sample, paragraph pointers from its start.
-std::string s3mModule(std::string_view title = "S3M FIXTURE");
+// With `padded`, zeros after the sample up to the next 16-byte boundary, as the tracker saves it.
+std::string s3mModule(std::string_view title = "S3M FIXTURE", bool padded = false);
 // An STM ("!Scream!" or "BMOD2STM" as tracker name) with one sample and one pattern.
 std::string stmModule(std::string_view title = "STM FIXTURE", std::string_view tag = "!Scream!");
 // A 669 with samples of 1000 and 2000 bytes and 3 patterns: 8155 bytes. An empty title gives a
