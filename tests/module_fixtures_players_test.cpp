@@ -35,6 +35,9 @@ std::vector<Built> builtModules() {
         {"m.mtm", fixtures::mtmModule(), "mtm", "Tracker Tune"},
         {"m.far", fixtures::farModule(), "far", "FAR FIXTURE"},
         {"m.ult", fixtures::ultModule(), "ult", "ULT FIXTURE"},
+        // xmp reads DSMI AMF from version 1.0 on.
+        {"v8.amf", fixtures::amfModule("V8", 8), "amf", "V8", false},
+        {"v9.amf", fixtures::amfModule("V9", 9), "amf", "V9", false},
         {"v10.amf", fixtures::amfModule("V10", 10), "amf", "V10"},
         {"v10c.amf", fixtures::amfModule("V10C", 10, true), "amf", "V10C"},
         {"v11.amf", fixtures::amfModule("V11", 11), "amf", "V11"},

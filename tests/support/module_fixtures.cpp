@@ -174,16 +174,18 @@ std::string ultModule(std::string_view title) {
 std::string amfModule(std::string_view title, unsigned version, bool compactSampleHeaders) {
     constexpr unsigned kChannels = 4;
     Bytes b;
-    b.raw("AMF").u8(version).text(title, 32, ' ').u8(1).u8(1).u16le(1).u8(kChannels);
-    b.fill(version >= 12 ? 32 : 16, 0);
+    b.raw("AMF").u8(version).text(title, 32, ' ').u8(1).u8(1).u16le(1);
+    if (version >= 9) b.u8(kChannels).fill(version >= 12 ? 32 : 16, 0);
     if (version >= 13) b.u8(125).u8(6);
     if (version >= 14) b.u16le(64);
     b.u16le(1).fill(std::size_t{2} * (kChannels - 1), 0);  // order 0: track 1 in channel 1
-    b.u8(1).text("square", 32).text("SQUARE.SMP", 13).u32le(1).u32le(1000).u16le(8363).u8(64);
-    if (compactSampleHeaders) {
-        b.u16le(0);
+    b.u8(1).text("square", 32).text("SQUARE.SMP", 13).u32le(1);
+    if (version < 10) {
+        b.u16le(1000).u16le(8363).u8(64).u16le(0).u16le(0);  // 16-bit length and loop points
+    } else if (compactSampleHeaders) {
+        b.u32le(1000).u16le(8363).u8(64).u16le(0);
     } else {
-        b.u32le(0).u32le(0);
+        b.u32le(1000).u16le(8363).u8(64).u32le(0).u32le(0);
     }
     b.u16le(1);                                                 // track map
     b.u16le(2).u8(0).u8(0).u8(0x80).u8(0).u8(0).u8(48).u8(64);  // instrument 1, note 48

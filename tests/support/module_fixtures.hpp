@@ -23,7 +23,8 @@ std::string module669(std::string_view title = "DEMO 669 SONG");
 std::string mtmModule(std::string_view title = "Tracker Tune");
 std::string farModule(std::string_view title = "FAR FIXTURE");
 std::string ultModule(std::string_view title = "ULT FIXTURE");
-// A DSMI AMF of `version` 10-14; version 10 can have the 59-byte sample headers of one converter.
+// A DSMI AMF of `version` 8-14 (8: no channel count, no pannings; 8 and 9: 16-bit sample
+// lengths); version 10 can have the 59-byte sample headers of one converter.
 std::string amfModule(std::string_view title = "DSMI Tune", unsigned version = 14,
                       bool compactSampleHeaders = false);
 // An old-form PSM ("PSM\xFE"): order list, pan table, one sample, one pattern.
