@@ -267,4 +267,46 @@ TEST(MoreFormats, ABrokenFieldMakesTheHitImplausibleAndSaysWhy) {
     }
 }
 
+TEST(MoreFormats, AModuleDeclaringMoreInstrumentsThanItStoresEndsAfterItsLastOne) {
+    // Cut after its last whole instrument, with other data (or another module) after it.
+    const std::string junk = fixtures::filler(900, 14);
+    const std::string xm = fixtures::xmModule("XM FIXTURE", 3), imf = fixtures::imfModule("IMF", 2);
+    struct Missing {
+        const char* what;
+        formats::Examiner examine;
+        std::string input;
+        std::size_t start, length;
+        std::string reason;
+    };
+    const std::vector<Missing> cases{
+        {"xm in junk", formats::examineXm, junk + xm + junk, junk.size(), xm.size(),
+         "2 of 3 instruments missing after instrument 1"},
+        {"xm before a module", formats::examineXm, junk + xm + fixtures::xmModule("NEXT"),
+         junk.size(), xm.size(), "2 of 3 instruments missing after instrument 1"},
+        {"xm of 255", formats::examineXm, fixtures::xmModule("X", 255) + junk, 0, xm.size(),
+         "254 of 255 instruments missing after instrument 1"},
+        {"imf in junk", formats::examineImf, junk + imf + junk, junk.size(), imf.size(),
+         "1 of 2 instruments missing after instrument 1"},
+    };
+    for (const Missing& c : cases) {
+        const formats::MemorySource source(c.input);
+        const auto e = c.examine(source, c.start);
+        EXPECT_EQ(e.verdict, Verdict::Truncated) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.length) << c.what;
+        EXPECT_EQ(e.reason, c.reason) << c.what;
+    }
+    // At the input's end the missing headers lie past it: the length is a minimum.
+    const formats::MemorySource alone(xm);
+    const auto e = formats::examineXm(alone, 0);
+    EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
+    EXPECT_GT(e.length, xm.size());
+    EXPECT_EQ(e.reason.rfind("ends at least ", 0), 0u) << e.reason;
+    // With no instrument that makes sense, nothing says a module is there.
+    std::string firstBroken = fixtures::xmModule();
+    firstBroken.replace(336 + 9 + 258, 4, le32(0x7FFFFFFF));
+    const std::string input = junk + firstBroken + junk;
+    const formats::MemorySource broken(input);
+    EXPECT_EQ(formats::examineXm(broken, junk.size()).verdict, Verdict::Implausible);
+}
+
 }  // namespace

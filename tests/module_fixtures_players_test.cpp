@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -48,6 +49,10 @@ std::vector<Built> builtModules() {
         {"old.psm", fixtures::psmModule(), "psm", "PSM FIXTURE"},
         {"new.psm", fixtures::psmChunkModule(), "psm", "PSM CHUNKS"},
         {"m.xm", fixtures::xmModule(), "xm", "XM FIXTURE"},
+        // Cut after its only stored instrument of three.
+        {"missing.xm", fixtures::xmModule("MISSING", 3), "xm", "MISSING"},
+        // xmp refuses an IMF whose instruments run past the end of the file.
+        {"missing.imf", fixtures::imfModule("MISSING", 2), "imf", "MISSING", false},
         {"m.it", fixtures::itModule(), "it", "IT FIXTURE"},
     };
 }

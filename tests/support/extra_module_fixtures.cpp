@@ -107,7 +107,7 @@ std::string ptmModule(std::string_view title) {
     ByteWriter w;
     w.text(title, 28).u8(0x1A).u8(0x03).u8(0x02).u8(0);
     w.u16le(1).u16le(1).u16le(1).u16le(4).u16le(0).u16le(0).text("PTMF").zeros(16);
-    w.fill(32, 7).u8(0).fill(255, 0xFF);    // pannings, the order list
+    w.fill(32, 7).u8(0).fill(255, 0xFF);                 // pannings, the order list
     w.u16le(kPattern / 16).zeros(std::size_t{127} * 2);  // pattern pointers
     w.u8(1)
         .text("SAMPLE.RAW", 12)
@@ -152,12 +152,12 @@ std::string gdmModule(std::string_view title) {
     return w.bytes();
 }
 
-std::string imfModule(std::string_view title) {
+std::string imfModule(std::string_view title, unsigned declaredInstruments) {
     ByteWriter w;
     w.text(title, 32)
         .u16le(1)
         .u16le(1)
-        .u16le(1)
+        .u16le(declaredInstruments)
         .u16le(1)
         .zeros(8)
         .u8(6)

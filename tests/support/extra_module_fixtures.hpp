@@ -13,7 +13,8 @@ std::string dbmModule(std::string_view title = "DBM FIXTURE");
 std::string dsmModule(std::string_view title = "DSM FIXTURE");
 std::string ptmModule(std::string_view title = "PTM FIXTURE");
 std::string gdmModule(std::string_view title = "GDM FIXTURE");
-std::string imfModule(std::string_view title = "IMF FIXTURE");
+// `declaredInstruments` is the header's instrument count; only the first instrument is stored.
+std::string imfModule(std::string_view title = "IMF FIXTURE", unsigned declaredInstruments = 1);
 std::string medModule(std::string_view title = "MED FIXTURE");
 // An Unreal package (version 69) whose music export `name` holds `module`.
 std::string umxPackage(const std::string& module, std::string_view name = "TestSong");

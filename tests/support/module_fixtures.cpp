@@ -251,10 +251,11 @@ std::string psmChunkModule(std::string_view title) {
     return b.str();
 }
 
-std::string xmModule(std::string_view title) {
+std::string xmModule(std::string_view title, unsigned declaredInstruments) {
     Bytes b;
     b.raw("Extended Module: ").text(title, 20, ' ').u8(0x1A).text("FastTracker v2.00", 20, ' ');
-    b.u16le(0x0104).u32le(276).u16le(1).u16le(0).u16le(4).u16le(1).u16le(1).u16le(1);
+    b.u16le(0x0104).u32le(276).u16le(1).u16le(0).u16le(4).u16le(1).u16le(declaredInstruments);
+    b.u16le(1);
     b.u16le(6).u16le(125).fill(256, 0);
     // Pattern 0: row 0 plays C-4 with instrument 1 in channel 1; every other cell is empty.
     b.u32le(9).u8(0).u16le(64).u16le(3 + 64 * 4 - 1).u8(0x83).u8(49).u8(1).fill(64 * 4 - 1, 0x80);

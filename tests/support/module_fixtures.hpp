@@ -32,7 +32,9 @@ std::string psmModule(std::string_view title = "PSM FIXTURE");
 // A chunked PSM ("PSM "): SDFT, TITL, one SONG, one pattern and one sample.
 std::string psmChunkModule(std::string_view title = "PSM CHUNKS");
 // A FastTracker 2 XM (version 1.04): one 4-channel pattern, one instrument with a 1000-byte sample.
-std::string xmModule(std::string_view title = "XM FIXTURE");
+// `declaredInstruments` is the header's instrument count: more than 1 makes a module cut after
+// its last instrument.
+std::string xmModule(std::string_view title = "XM FIXTURE", unsigned declaredInstruments = 1);
 // An Impulse Tracker IT in sample mode: one sample of 1000 bytes, one pattern. With `compressed`
 // the sample is stored as two compressed blocks (the length walk reads their sizes only).
 std::string itModule(std::string_view title = "IT FIXTURE", bool compressed = false);
