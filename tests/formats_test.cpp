@@ -201,6 +201,37 @@ TEST(Formats, TrackerExtensionsAfterTheSamplesBelongToTheModule) {
     EXPECT_EQ(examine(Kind::XM, cut, 0).length, fixtures::xmModule().size());
 }
 
+TEST(Formats, TrackerPropertyListsEndAfterTheirLastFieldWhateverFollows) {
+    const std::string xm = fixtures::xmModule() + fixtures::trackerExtensions(1, true);
+    const std::string it = fixtures::itModule() + fixtures::trackerExtensions(0, false);
+    const std::string junk = fixtures::filler(500, 22);
+    struct Followed {
+        const char* what;
+        Kind kind;
+        std::string module, after;
+    };
+    const std::vector<Followed> cases{
+        {"xm alone", Kind::XM, xm, ""},
+        {"xm in junk", Kind::XM, xm, junk},
+        {"xm before an xm", Kind::XM, xm, fixtures::xmModule("NEXT")},
+        {"xm before an it", Kind::XM, xm, fixtures::itModule("NEXT")},
+        {"xm before zeros", Kind::XM, xm, std::string(64, '\0')},
+        {"it alone", Kind::IT, it, ""},
+        {"it in junk", Kind::IT, it, junk},
+        {"it before an it", Kind::IT, it, fixtures::itModule("NEXT")},
+        {"it before printable text", Kind::IT, it, "Extended Module: and more text after it"},
+    };
+    for (const Followed& c : cases) {
+        const auto e = examine(c.kind, junk + c.module + c.after, junk.size());
+        EXPECT_EQ(e.verdict, Verdict::Exact) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.module.size()) << c.what;
+    }
+    // A field cut by the end of the input is not taken; the fields before it are.
+    const auto cut = examine(Kind::XM, xm.substr(0, xm.size() - 2), 0);
+    EXPECT_EQ(cut.verdict, Verdict::Exact) << describe(cut);
+    EXPECT_EQ(cut.length, xm.size() - 10);
+}
+
 TEST(Formats, S3mPaddingUpToTheNextParagraphBelongsToTheModule) {
     const std::string bare = fixtures::s3mModule(),
                       padded = fixtures::s3mModule("S3M FIXTURE", true);

@@ -54,6 +54,10 @@ std::vector<Built> builtModules() {
         // xmp refuses an IMF whose instruments run past the end of the file.
         {"missing.imf", fixtures::imfModule("MISSING", 2), "imf", "MISSING", false},
         {"m.it", fixtures::itModule(), "it", "IT FIXTURE"},
+        {"ext.xm", fixtures::xmModule("EXT XM") + fixtures::trackerExtensions(1, true), "xm",
+         "EXT XM"},
+        {"ext.it", fixtures::itModule("EXT IT") + fixtures::trackerExtensions(0, false), "it",
+         "EXT IT"},
     };
 }
 

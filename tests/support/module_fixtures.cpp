@@ -289,6 +289,26 @@ std::string itModule(std::string_view title, bool compressed) {
     return b.str();
 }
 
+std::string trackerExtensions(unsigned instruments, bool xm) {
+    Bytes b;
+    if (xm) b.raw("text").u32le(11).raw("FIXTURE TXT");
+    if (instruments > 0) {
+        b.raw("XTPM");
+        b.raw("..RV").u16le(2).fill(std::size_t{2} * instruments, 0);  // volume ramping
+        b.raw(".PiM").u16le(1).fill(instruments, 0);                   // mix plugin
+    }
+    b.raw("STPM");
+    if (xm) {
+        b.raw(".BPR").u16le(4).u32le(4).raw(".MPR").u16le(4).u32le(16);  // rows per beat, measure
+    } else {
+        b.raw("...C").u16le(2).u16le(4);  // channels
+    }
+    b.raw("..MT").u16le(1).u8(0).raw(".MMP").u16le(4).u32le(0);       // tempo mode, mix levels
+    b.raw("VWSL").u16le(4).u32le(0x01300B00);                         // last saved with 1.30.11
+    b.raw(".APS").u16le(4).u32le(48).raw("VTSV").u16le(4).u32le(48);  // pre-amp, plugin volume
+    return b.str();
+}
+
 std::string filler(std::size_t size, std::uint32_t seed) {
     // First bytes of the signatures: M F 6 8 S ! B i A P.
     constexpr std::string_view kStarts = "MF68S!BiAP";

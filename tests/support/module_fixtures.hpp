@@ -39,6 +39,11 @@ std::string xmModule(std::string_view title = "XM FIXTURE", unsigned declaredIns
 // the sample is stored as two compressed blocks (the length walk reads their sizes only).
 std::string itModule(std::string_view title = "IT FIXTURE", bool compressed = false);
 
+// What OpenMPT appends to an XM (with `xm`: a song message chunk first) or an IT after the last
+// sample: instrument properties for `instruments` instruments (none when 0), then song
+// properties, each field's code stored byte-reversed as the tracker writes it.
+std::string trackerExtensions(unsigned instruments, bool xm);
+
 // Bytes in which no signature can begin (none of the signatures' first bytes occurs).
 std::string filler(std::size_t size, std::uint32_t seed = 1);
 
