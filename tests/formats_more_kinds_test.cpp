@@ -309,4 +309,36 @@ TEST(MoreFormats, AModuleDeclaringMoreInstrumentsThanItStoresEndsAfterItsLastOne
     EXPECT_EQ(formats::examineXm(broken, junk.size()).verdict, Verdict::Implausible);
 }
 
+TEST(MoreFormats, AMedWithoutItsLengthEndsWhereTheLastPartItNamesEnds) {
+    const std::string med = fixtures::medModule("NO LENGTH", false);
+    ASSERT_EQ(med.substr(4, 4), std::string(4, '\0'));
+    const std::string junk = fixtures::filler(700, 15);
+    for (const auto& [what, input, start] :
+         {std::tuple{"alone", med, std::size_t{0}},
+          std::tuple{"in junk", junk + med + junk, junk.size()},
+          std::tuple{"before a module", junk + med + fixtures::medModule(), junk.size()}}) {
+        const formats::MemorySource source(input);
+        const auto e = formats::examineMed(source, start);
+        EXPECT_EQ(e.verdict, Verdict::Exact) << what << ": " << describe(e);
+        EXPECT_EQ(e.length, med.size()) << what;
+        EXPECT_EQ(e.title, "NO LENGTH") << what;
+    }
+    // Cut anywhere after the fields that judge the hit, its end lies past the input's end.
+    for (std::size_t cut = 36; cut < med.size(); ++cut) {
+        const formats::MemorySource source(std::string_view(med).substr(0, cut));
+        const auto e = formats::examineMed(source, 0);
+        ASSERT_EQ(e.verdict, Verdict::Truncated) << "cut at " << cut << ": " << describe(e);
+        ASSERT_GT(e.length, cut) << "cut at " << cut;
+    }
+    // A part named past the largest module a length could give is not one.
+    std::string stray = med;
+    const std::size_t nameOffset = stray.size() - 10 - 80 + 44;
+    stray.replace(nameOffset, 4, be32(0x7FFFFFF0));
+    const std::string input = junk + stray + junk;
+    const formats::MemorySource source(input);
+    const auto e = formats::examineMed(source, junk.size());
+    EXPECT_EQ(e.verdict, Verdict::Implausible) << describe(e);
+    EXPECT_EQ(e.reason, "part at 2147483632 outside the module");
+}
+
 }  // namespace

@@ -51,6 +51,7 @@ std::vector<Built> builtModules() {
         {"m.xm", fixtures::xmModule(), "xm", "XM FIXTURE"},
         // Cut after its only stored instrument of three.
         {"missing.xm", fixtures::xmModule("MISSING", 3), "xm", "MISSING"},
+        {"nolength.med", fixtures::medModule("NO LENGTH", false), "med", "NO LENGTH"},
         // xmp refuses an IMF whose instruments run past the end of the file.
         {"missing.imf", fixtures::imfModule("MISSING", 2), "imf", "MISSING", false},
         {"m.it", fixtures::itModule(), "it", "IT FIXTURE"},

@@ -188,14 +188,14 @@ std::string imfModule(std::string_view title, unsigned declaredInstruments) {
     return w.bytes();
 }
 
-std::string medModule(std::string_view title) {
+std::string medModule(std::string_view title, bool statedLength) {
     constexpr std::uint32_t kSong = 52, kBlockArray = kSong + 788, kBlock = kBlockArray + 4;
     constexpr std::uint32_t kSampleArray = kBlock + 2 + 64 * 4 * 3, kSample = kSampleArray + 4;
     constexpr std::uint32_t kExp = kSample + 6 + kSampleBytes, kName = kExp + 80;
     const auto length = static_cast<std::uint32_t>(kName + title.size() + 1);
     ByteWriter w;
     w.text("MMD0")
-        .u32be(length)
+        .u32be(statedLength ? length : 0)
         .u32be(kSong)
         .u16be(0)
         .u16be(0)

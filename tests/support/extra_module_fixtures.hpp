@@ -15,7 +15,8 @@ std::string ptmModule(std::string_view title = "PTM FIXTURE");
 std::string gdmModule(std::string_view title = "GDM FIXTURE");
 // `declaredInstruments` is the header's instrument count; only the first instrument is stored.
 std::string imfModule(std::string_view title = "IMF FIXTURE", unsigned declaredInstruments = 1);
-std::string medModule(std::string_view title = "MED FIXTURE");
+// An MMD0 whose song name comes last; without `statedLength` its module length field is 0.
+std::string medModule(std::string_view title = "MED FIXTURE", bool statedLength = true);
 // An Unreal package (version 69) whose music export `name` holds `module`.
 std::string umxPackage(const std::string& module, std::string_view name = "TestSong");
 // The offset of the module inside umxPackage(module, name).
