@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -339,6 +340,42 @@ TEST(MoreFormats, AMedWithoutItsLengthEndsWhereTheLastPartItNamesEnds) {
     const auto e = formats::examineMed(source, junk.size());
     EXPECT_EQ(e.verdict, Verdict::Implausible) << describe(e);
     EXPECT_EQ(e.reason, "part at 2147483632 outside the module");
+}
+
+// Counts what an examiner reads.
+class CountingSource final : public formats::Source {
+  public:
+    explicit CountingSource(std::string_view bytes) : inner_(bytes) {}
+    [[nodiscard]] std::uint64_t size() const override { return inner_.size(); }
+    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        ++calls;
+        bytes += out.size();
+        inner_.read(offset, out);
+    }
+    mutable std::uint64_t calls = 0, bytes = 0;
+
+  private:
+    formats::MemorySource inner_;
+};
+
+TEST(MoreFormats, AMedWithoutItsLengthCostsBoundedReadsWhateverItsTablesSay) {
+    // An MMD1 of 32767 blocks, each the same block of the largest size whose command page
+    // table names the most pages.
+    constexpr std::uint32_t kBlockArray = 52 + 788, kBlock = kBlockArray + 4 * 0x7FFF;
+    std::string m = "MMD1" + be32(0) + be32(52) + std::string(4, '\0') + be32(kBlockArray);
+    m.resize(52 + 504, '\0');
+    m += std::string("\x7F\xFF", 2);
+    m.resize(kBlockArray, '\0');
+    for (int i = 0; i < 0x7FFF; ++i) m += be32(kBlock);
+    m += std::string("\xFF\xFF\xFF\xFF", 4) + be32(kBlock + 8);  // block, its info
+    m += be32(0) + be32(0) + be32(0) + be32(kBlock + 44) + std::string(20, '\0');
+    m += std::string("\xFF\xFF\0\0", 4);  // command pages
+    for (int i = 0; i < 0x10000; ++i) m += be32(kBlock);
+    const CountingSource source(m);
+    const auto e = formats::examineMed(source, 0);
+    EXPECT_NE(e.verdict, Verdict::Exact) << describe(e);
+    EXPECT_LT(source.bytes, 64u << 20);
+    EXPECT_LT(source.calls, 1u << 20);
 }
 
 }  // namespace

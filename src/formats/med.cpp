@@ -19,8 +19,9 @@ constexpr std::uint64_t kExpSize = 80;
 constexpr std::uint64_t kMaxLength = 256u << 20;  // far beyond any real module
 constexpr unsigned kMaxBlocks = 0x7FFF, kMaxSamples = 63;
 constexpr std::size_t kMaxTitle = 256;
-// Bounds on the lists a walk follows, far above what the editor writes.
-constexpr unsigned kMaxTableEntries = 0x10000, kMaxChain = 256;
+// Bounds on the lists a walk follows, far above what the editor writes; with the block count's
+// they bound the reads a hostile header costs.
+constexpr unsigned kMaxTableEntries = 4096, kMaxPages = 64, kMaxChain = 256;
 
 // The end of the parts a module's offsets name, for a module whose length field is 0. Every
 // offset has been checked to lie inside the cap before a part is read.
@@ -97,7 +98,7 @@ void coverBlocks(PartsEnd& parts, std::uint64_t blocksAt, unsigned blocks, bool 
         // Command pages: a count, then offsets of pages of 2 bytes per note.
         Block pages;
         if (!parts.read(info.u32be(12), 4, pages)) continue;
-        const unsigned count = std::min(pages.u16be(0), kMaxTableEntries);
+        const unsigned count = std::min(pages.u16be(0), kMaxPages);
         Block pageArray;
         if (!parts.read(info.u32be(12) + 4, std::size_t{4} * count, pageArray)) continue;
         for (unsigned p = 0; p < count; ++p)
