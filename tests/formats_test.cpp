@@ -238,6 +238,7 @@ TEST(Formats, S3mPaddingUpToTheNextParagraphBelongsToTheModule) {
     ASSERT_EQ(padded.size() % 16, 0u);
     ASSERT_GT(padded.size(), bare.size());
     const std::string junk = fixtures::filler(777, 12), zeros(padded.size() - bare.size(), '\0');
+    const std::string silence(zeros.size(), '\x80');
     struct PaddingCase {
         const char* what;
         std::string input;
@@ -252,10 +253,16 @@ TEST(Formats, S3mPaddingUpToTheNextParagraphBelongsToTheModule) {
         {"followed by junk at once", junk + bare + junk, junk.size(), bare.size(), Verdict::Exact},
         {"zeros short of the boundary", junk + bare + zeros.substr(1) + "x", junk.size(),
          bare.size(), Verdict::Exact},
-        {"input ends inside the padding", junk + bare + zeros.substr(1), junk.size(), bare.size(),
-         Verdict::Exact},
+        {"input ends inside the padding", junk + bare + zeros.substr(1), junk.size(), padded.size(),
+         Verdict::Truncated},
         {"cut before the padding", junk + bare.substr(0, bare.size() - 1), junk.size(), bare.size(),
          Verdict::Truncated},
+        {"silence of unsigned samples", junk + bare + silence + junk, junk.size(), padded.size(),
+         Verdict::Exact},
+        {"silence of signed samples", junk + patched(bare, 42, "\x01") + silence + junk,
+         junk.size(), bare.size(), Verdict::Exact},
+        {"zeros and silence mixed", junk + bare + "\x80" + zeros.substr(1) + junk, junk.size(),
+         bare.size(), Verdict::Exact},
     };
     for (const PaddingCase& c : cases) {
         const auto e = examine(Kind::S3M, c.input, c.start);
