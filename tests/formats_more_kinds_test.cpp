@@ -311,25 +311,30 @@ TEST(MoreFormats, AModuleDeclaringMoreInstrumentsThanItStoresEndsAfterItsLastOne
 }
 
 TEST(MoreFormats, AMedWithoutItsLengthEndsWhereTheLastPartItNamesEnds) {
+    // An MMD0 whose song name comes last, and an MMD1 whose synthetic instrument does.
     const std::string med = fixtures::medModule("NO LENGTH", false);
     ASSERT_EQ(med.substr(4, 4), std::string(4, '\0'));
     const std::string junk = fixtures::filler(700, 15);
-    for (const auto& [what, input, start] :
-         {std::tuple{"alone", med, std::size_t{0}},
-          std::tuple{"in junk", junk + med + junk, junk.size()},
-          std::tuple{"before a module", junk + med + fixtures::medModule(), junk.size()}}) {
-        const formats::MemorySource source(input);
-        const auto e = formats::examineMed(source, start);
-        EXPECT_EQ(e.verdict, Verdict::Exact) << what << ": " << describe(e);
-        EXPECT_EQ(e.length, med.size()) << what;
-        EXPECT_EQ(e.title, "NO LENGTH") << what;
-    }
-    // Cut anywhere after the fields that judge the hit, its end lies past the input's end.
-    for (std::size_t cut = 36; cut < med.size(); ++cut) {
-        const formats::MemorySource source(std::string_view(med).substr(0, cut));
-        const auto e = formats::examineMed(source, 0);
-        ASSERT_EQ(e.verdict, Verdict::Truncated) << "cut at " << cut << ": " << describe(e);
-        ASSERT_GT(e.length, cut) << "cut at " << cut;
+    for (const auto& [module, title] :
+         {std::pair{med, "NO LENGTH"}, std::pair{fixtures::medSynthModule(), "MED SYNTH"}}) {
+        for (const auto& [what, input, start] :
+             {std::tuple{"alone", module, std::size_t{0}},
+              std::tuple{"in junk", junk + module + junk, junk.size()},
+              std::tuple{"before a module", junk + module + fixtures::medModule(), junk.size()}}) {
+            const formats::MemorySource source(input);
+            const auto e = formats::examineMed(source, start);
+            EXPECT_EQ(e.verdict, Verdict::Exact) << title << " " << what << ": " << describe(e);
+            EXPECT_EQ(e.length, module.size()) << title << " " << what;
+            EXPECT_EQ(e.title, title) << what;
+        }
+        // Cut anywhere after the fields that judge the hit, its end lies past the input's end.
+        for (std::size_t cut = 36; cut < module.size(); ++cut) {
+            const formats::MemorySource source(std::string_view(module).substr(0, cut));
+            const auto e = formats::examineMed(source, 0);
+            ASSERT_EQ(e.verdict, Verdict::Truncated)
+                << title << " cut at " << cut << ": " << describe(e);
+            ASSERT_GT(e.length, cut) << title << " cut at " << cut;
+        }
     }
     // A part named past the largest module a length could give is not one.
     std::string stray = med;

@@ -52,6 +52,7 @@ std::vector<Built> builtModules() {
         // Cut after its only stored instrument of three.
         {"missing.xm", fixtures::xmModule("MISSING", 3), "xm", "MISSING"},
         {"nolength.med", fixtures::medModule("NO LENGTH", false), "med", "NO LENGTH"},
+        {"synth.med", fixtures::medSynthModule(), "med", "MED SYNTH"},
         // xmp refuses an IMF whose instruments run past the end of the file.
         {"missing.imf", fixtures::imfModule("MISSING", 2), "imf", "MISSING", false},
         {"m.it", fixtures::itModule(), "it", "IT FIXTURE"},

@@ -23,8 +23,8 @@ constexpr std::size_t kMaxTitle = 256;
 // they bound the reads a hostile header costs.
 constexpr unsigned kMaxTableEntries = 4096, kMaxPages = 64, kMaxChain = 256;
 
-// The end of the parts a module's offsets name, for a module whose length field is 0. Every
-// offset has been checked to lie inside the cap before a part is read.
+// The end of the parts a module's offsets name, for a module whose length field is 0. A part
+// is read only when it lies inside the cap.
 class PartsEnd {
   public:
     PartsEnd(const Source& source, std::uint64_t start) : source_(source), start_(start) {}
@@ -123,12 +123,12 @@ void coverSamples(PartsEnd& parts, std::uint64_t samplesAt, unsigned samples) {
         }
         // A synthetic or hybrid instrument: its tables, then waveform offsets counted from
         // its start; a hybrid's first waveform is a sample with a header of its own.
-        Block synth;
-        if (!parts.read(at, 278 + 64 * 4, synth)) continue;
+        Block synth, offsets;
+        if (!parts.read(at, 278, synth)) continue;
         const unsigned forms = std::min(synth.u16be(20), 64u);
-        parts.cover(at, 278 + std::uint64_t{4} * forms);
+        if (!parts.read(at + 278, std::size_t{4} * forms, offsets)) continue;
         for (unsigned w = 0; w < forms; ++w) {
-            const std::uint64_t form = at + synth.u32be(278 + std::size_t{4} * w);
+            const std::uint64_t form = at + offsets.u32be(std::size_t{4} * w);
             Block f;
             const bool sample = type == -2 && w == 0;
             if (!parts.read(form, sample ? 6 : 2, f)) continue;

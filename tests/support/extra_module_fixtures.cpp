@@ -219,6 +219,35 @@ std::string medModule(std::string_view title, bool statedLength) {
     return w.bytes();
 }
 
+std::string medSynthModule(std::string_view title) {
+    constexpr std::uint32_t kSong = 52, kBlockArray = kSong + 788, kBlock = kBlockArray + 4;
+    constexpr std::uint32_t kInfo = kBlock + 8 + 64 * 4 * 4, kBlockName = kInfo + 36;
+    constexpr std::uint32_t kSampleArray = kBlockName + 6, kExp = kSampleArray + 4;
+    constexpr std::uint32_t kName = kExp + 80;
+    const auto synth = static_cast<std::uint32_t>((kName + title.size() + 1 + 1) & ~1u);
+    constexpr std::uint32_t kWaveAt = 278 + 4, kWaveWords = 16;
+    ByteWriter w;
+    w.text("MMD1").u32be(0).u32be(kSong).u32be(0).u32be(kBlockArray).u32be(0);
+    w.u32be(kSampleArray).u32be(0).u32be(kExp).u32be(0).zeros(12);
+    w.u16be(0).u16be(0).u8(0).u8(0).u8(64).u8(0).zeros(std::size_t{62} * 8);  // sample 1's settings
+    w.u16be(1).u16be(1).zeros(256).u16be(125).u8(0).u8(0).u8(0).u8(6).fill(16, 64).u8(64).u8(1);
+    w.u32be(kBlock);
+    // Four tracks of 64 lines; line 0 plays note 25 with instrument 1 in track 0.
+    w.u16be(4).u16be(63).u32be(kInfo).u8(25).u8(1).u8(0).u8(0).zeros(64 * 4 * 4 - 4);
+    w.u32be(0).u32be(kBlockName).u32be(6).u32be(0).u32be(0).zeros(16).text("intro").u8(0);
+    w.u32be(synth);
+    w.zeros(44).u32be(kName).u32be(static_cast<std::uint32_t>(title.size() + 1)).zeros(80 - 52);
+    w.text(title).u8(0).padTo(synth);
+    // The synthetic instrument: decay, loop, table lengths and speeds, one waveform; its volume
+    // table holds 64 and ends, its waveform table plays waveform 0 and ends.
+    w.u32be(kWaveAt + 2 + 2 * kWaveWords).u16be(0xFFFF).u8(0).zeros(3).u16be(0).u16be(kWaveWords);
+    w.u16be(2).u16be(2).u8(1).u8(1).u16be(1);
+    w.u8(64).u8(0xFF).zeros(126).u8(0).u8(0xFF).zeros(126).u32be(kWaveAt);
+    w.u16be(kWaveWords);
+    for (unsigned i = 0; i < 2 * kWaveWords; ++i) w.u8(i < kWaveWords ? 0x40 : 0xC0);
+    return w.bytes();
+}
+
 std::string unrealIndex(long value) {
     unsigned long v =
         value < 0 ? static_cast<unsigned long>(-value) : static_cast<unsigned long>(value);
