@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -265,6 +266,121 @@ TEST(MoreFormats, ABrokenFieldMakesTheHitImplausibleAndSaysWhy) {
         EXPECT_EQ(e.verdict, Verdict::Implausible) << b.name << ": " << describe(e);
         EXPECT_NE(e.reason.find(b.reason), std::string::npos) << b.name << ": " << e.reason;
     }
+}
+
+TEST(MoreFormats, AModuleDeclaringMoreInstrumentsThanItStoresEndsAfterItsLastOne) {
+    // Cut after its last whole instrument, with other data (or another module) after it.
+    const std::string junk = fixtures::filler(900, 14);
+    const std::string xm = fixtures::xmModule("XM FIXTURE", 3), imf = fixtures::imfModule("IMF", 2);
+    struct Missing {
+        const char* what;
+        formats::Examiner examine;
+        std::string input;
+        std::size_t start, length;
+        std::string reason;
+    };
+    const std::vector<Missing> cases{
+        {"xm in junk", formats::examineXm, junk + xm + junk, junk.size(), xm.size(),
+         "2 of 3 instruments missing after instrument 1"},
+        {"xm before a module", formats::examineXm, junk + xm + fixtures::xmModule("NEXT"),
+         junk.size(), xm.size(), "2 of 3 instruments missing after instrument 1"},
+        {"xm of 255", formats::examineXm, fixtures::xmModule("X", 255) + junk, 0, xm.size(),
+         "254 of 255 instruments missing after instrument 1"},
+        {"imf in junk", formats::examineImf, junk + imf + junk, junk.size(), imf.size(),
+         "1 of 2 instruments missing after instrument 1"},
+    };
+    for (const Missing& c : cases) {
+        const formats::MemorySource source(c.input);
+        const auto e = c.examine(source, c.start);
+        EXPECT_EQ(e.verdict, Verdict::Truncated) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.length) << c.what;
+        EXPECT_EQ(e.reason, c.reason) << c.what;
+    }
+    // At the input's end the missing headers lie past it: the length is a minimum.
+    const formats::MemorySource alone(xm);
+    const auto e = formats::examineXm(alone, 0);
+    EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
+    EXPECT_GT(e.length, xm.size());
+    EXPECT_EQ(e.reason.rfind("ends at least ", 0), 0u) << e.reason;
+    // With no instrument that makes sense, nothing says a module is there.
+    std::string firstBroken = fixtures::xmModule();
+    firstBroken.replace(336 + 9 + 258, 4, le32(0x7FFFFFFF));
+    const std::string input = junk + firstBroken + junk;
+    const formats::MemorySource broken(input);
+    EXPECT_EQ(formats::examineXm(broken, junk.size()).verdict, Verdict::Implausible);
+}
+
+TEST(MoreFormats, AMedWithoutItsLengthEndsWhereTheLastPartItNamesEnds) {
+    // An MMD0 whose song name comes last, and an MMD1 whose synthetic instrument does.
+    const std::string med = fixtures::medModule("NO LENGTH", false);
+    ASSERT_EQ(med.substr(4, 4), std::string(4, '\0'));
+    const std::string junk = fixtures::filler(700, 15);
+    for (const auto& [module, title] :
+         {std::pair{med, "NO LENGTH"}, std::pair{fixtures::medSynthModule(), "MED SYNTH"}}) {
+        for (const auto& [what, input, start] :
+             {std::tuple{"alone", module, std::size_t{0}},
+              std::tuple{"in junk", junk + module + junk, junk.size()},
+              std::tuple{"before a module", junk + module + fixtures::medModule(), junk.size()}}) {
+            const formats::MemorySource source(input);
+            const auto e = formats::examineMed(source, start);
+            EXPECT_EQ(e.verdict, Verdict::Exact) << title << " " << what << ": " << describe(e);
+            EXPECT_EQ(e.length, module.size()) << title << " " << what;
+            EXPECT_EQ(e.title, title) << what;
+        }
+        // Cut anywhere after the fields that judge the hit, its end lies past the input's end.
+        for (std::size_t cut = 36; cut < module.size(); ++cut) {
+            const formats::MemorySource source(std::string_view(module).substr(0, cut));
+            const auto e = formats::examineMed(source, 0);
+            ASSERT_EQ(e.verdict, Verdict::Truncated)
+                << title << " cut at " << cut << ": " << describe(e);
+            ASSERT_GT(e.length, cut) << title << " cut at " << cut;
+        }
+    }
+    // A part named past the largest module a length could give is not one.
+    std::string stray = med;
+    const std::size_t nameOffset = stray.size() - 10 - 80 + 44;
+    stray.replace(nameOffset, 4, be32(0x7FFFFFF0));
+    const std::string input = junk + stray + junk;
+    const formats::MemorySource source(input);
+    const auto e = formats::examineMed(source, junk.size());
+    EXPECT_EQ(e.verdict, Verdict::Implausible) << describe(e);
+    EXPECT_EQ(e.reason, "part at 2147483632 outside the module");
+}
+
+// Counts what an examiner reads.
+class CountingSource final : public formats::Source {
+  public:
+    explicit CountingSource(std::string_view bytes) : inner_(bytes) {}
+    [[nodiscard]] std::uint64_t size() const override { return inner_.size(); }
+    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        ++calls;
+        bytes += out.size();
+        inner_.read(offset, out);
+    }
+    mutable std::uint64_t calls = 0, bytes = 0;
+
+  private:
+    formats::MemorySource inner_;
+};
+
+TEST(MoreFormats, AMedWithoutItsLengthCostsBoundedReadsWhateverItsTablesSay) {
+    // An MMD1 of 32767 blocks, each the same block of the largest size whose command page
+    // table names the most pages.
+    constexpr std::uint32_t kBlockArray = 52 + 788, kBlock = kBlockArray + 4 * 0x7FFF;
+    std::string m = "MMD1" + be32(0) + be32(52) + std::string(4, '\0') + be32(kBlockArray);
+    m.resize(52 + 504, '\0');
+    m += std::string("\x7F\xFF", 2);
+    m.resize(kBlockArray, '\0');
+    for (int i = 0; i < 0x7FFF; ++i) m += be32(kBlock);
+    m += std::string("\xFF\xFF\xFF\xFF", 4) + be32(kBlock + 8);  // block, its info
+    m += be32(0) + be32(0) + be32(0) + be32(kBlock + 44) + std::string(20, '\0');
+    m += std::string("\xFF\xFF\0\0", 4);  // command pages
+    for (int i = 0; i < 0x10000; ++i) m += be32(kBlock);
+    const CountingSource source(m);
+    const auto e = formats::examineMed(source, 0);
+    EXPECT_NE(e.verdict, Verdict::Exact) << describe(e);
+    EXPECT_LT(source.bytes, 64u << 20);
+    EXPECT_LT(source.calls, 1u << 20);
 }
 
 }  // namespace

@@ -23,11 +23,13 @@ struct Shipped {
     const char* package;
     const char* directory;  // every file in it with `extension` is a module of `kind`
     const char* extension;
+    // The module runs to the file's end: what follows the last part is the tracker's padding.
+    bool whole = false;
 };
 
 const Shipped kShipped[] = {
     {formats::Kind::MOD, "ironseed-data", "/usr/share/games/ironseed/sound", ".MOD"},
-    {formats::Kind::S3M, "gl-117-data", "/usr/share/games/gl-117/music", ".s3m"},
+    {formats::Kind::S3M, "gl-117-data", "/usr/share/games/gl-117/music", ".s3m", true},
     {formats::Kind::XM, "heroes-sound-tracks", "/usr/share/games/heroes/mod", ".xm"},
     {formats::Kind::IT, "biniax2-data", "/usr/share/games/biniax2/music", ".it"},
 };
@@ -69,6 +71,9 @@ TEST_P(RealModules, EachFileIsOneExactModule) {
         EXPECT_TRUE(onlyPadding(std::string_view(bytes).substr(e.length)))
             << path << ": ends at " << e.length << " of " << bytes.size();
         EXPECT_LT(bytes.size() - e.length, 16u) << path;
+        if (s.whole) {
+            EXPECT_EQ(e.length, bytes.size()) << path;
+        }
     }
 }
 

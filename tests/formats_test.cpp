@@ -37,6 +37,8 @@ std::vector<Case> builtModules() {
         {Kind::MTM, fixtures::mtmModule(), "Tracker Tune"},
         {Kind::FAR, fixtures::farModule(), "FAR FIXTURE"},
         {Kind::ULT, fixtures::ultModule(), "ULT FIXTURE"},
+        {Kind::AMF, fixtures::amfModule("V8", 8), "V8"},
+        {Kind::AMF, fixtures::amfModule("V9", 9), "V9"},
         {Kind::AMF, fixtures::amfModule("V10", 10), "V10"},
         {Kind::AMF, fixtures::amfModule("V10 COMPACT", 10, true), "V10 COMPACT"},
         {Kind::AMF, fixtures::amfModule("V11", 11), "V11"},
@@ -199,6 +201,76 @@ TEST(Formats, TrackerExtensionsAfterTheSamplesBelongToTheModule) {
     EXPECT_EQ(examine(Kind::XM, cut, 0).length, fixtures::xmModule().size());
 }
 
+TEST(Formats, TrackerPropertyListsEndAfterTheirLastFieldWhateverFollows) {
+    const std::string xm = fixtures::xmModule() + fixtures::trackerExtensions(1, true);
+    const std::string it = fixtures::itModule() + fixtures::trackerExtensions(0, false);
+    const std::string junk = fixtures::filler(500, 22);
+    struct Followed {
+        const char* what;
+        Kind kind;
+        std::string module, after;
+    };
+    const std::vector<Followed> cases{
+        {"xm alone", Kind::XM, xm, ""},
+        {"xm in junk", Kind::XM, xm, junk},
+        {"xm before an xm", Kind::XM, xm, fixtures::xmModule("NEXT")},
+        {"xm before an it", Kind::XM, xm, fixtures::itModule("NEXT")},
+        {"xm before zeros", Kind::XM, xm, std::string(64, '\0')},
+        {"it alone", Kind::IT, it, ""},
+        {"it in junk", Kind::IT, it, junk},
+        {"it before an it", Kind::IT, it, fixtures::itModule("NEXT")},
+        {"it before printable text", Kind::IT, it, "Extended Module: and more text after it"},
+    };
+    for (const Followed& c : cases) {
+        const auto e = examine(c.kind, junk + c.module + c.after, junk.size());
+        EXPECT_EQ(e.verdict, Verdict::Exact) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.module.size()) << c.what;
+    }
+    // A field cut by the end of the input is not taken; the fields before it are.
+    const auto cut = examine(Kind::XM, xm.substr(0, xm.size() - 2), 0);
+    EXPECT_EQ(cut.verdict, Verdict::Exact) << describe(cut);
+    EXPECT_EQ(cut.length, xm.size() - 10);
+}
+
+TEST(Formats, S3mPaddingUpToTheNextParagraphBelongsToTheModule) {
+    const std::string bare = fixtures::s3mModule(),
+                      padded = fixtures::s3mModule("S3M FIXTURE", true);
+    ASSERT_EQ(padded.size() % 16, 0u);
+    ASSERT_GT(padded.size(), bare.size());
+    const std::string junk = fixtures::filler(777, 12), zeros(padded.size() - bare.size(), '\0');
+    const std::string silence(zeros.size(), '\x80');
+    struct PaddingCase {
+        const char* what;
+        std::string input;
+        std::size_t start, length;
+        Verdict verdict;
+    };
+    const std::vector<PaddingCase> cases{
+        {"alone", padded, 0, padded.size(), Verdict::Exact},
+        {"inside junk", junk + padded + junk, junk.size(), padded.size(), Verdict::Exact},
+        {"followed by a module", junk + padded + fixtures::s3mModule("NEXT"), junk.size(),
+         padded.size(), Verdict::Exact},
+        {"followed by junk at once", junk + bare + junk, junk.size(), bare.size(), Verdict::Exact},
+        {"zeros short of the boundary", junk + bare + zeros.substr(1) + "x", junk.size(),
+         bare.size(), Verdict::Exact},
+        {"input ends inside the padding", junk + bare + zeros.substr(1), junk.size(), padded.size(),
+         Verdict::Truncated},
+        {"cut before the padding", junk + bare.substr(0, bare.size() - 1), junk.size(), bare.size(),
+         Verdict::Truncated},
+        {"silence of unsigned samples", junk + bare + silence + junk, junk.size(), padded.size(),
+         Verdict::Exact},
+        {"silence of signed samples", junk + patched(bare, 42, "\x01") + silence + junk,
+         junk.size(), bare.size(), Verdict::Exact},
+        {"zeros and silence mixed", junk + bare + "\x80" + zeros.substr(1) + junk, junk.size(),
+         bare.size(), Verdict::Exact},
+    };
+    for (const PaddingCase& c : cases) {
+        const auto e = examine(Kind::S3M, c.input, c.start);
+        EXPECT_EQ(e.verdict, c.verdict) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.length) << c.what;
+    }
+}
+
 TEST(Formats, TitlesLoseTheirPaddingButKeepInnerBlanks) {
     EXPECT_EQ(examine(Kind::MOD, fixtures::modModule("  two  words  "), 0).title, "  two  words");
     EXPECT_EQ(examine(Kind::IT, fixtures::itModule("nul padded"), 0).title, "nul padded");
@@ -274,8 +346,14 @@ TEST(Formats, HeadersThatMakeNoSenseAreImplausibleWithAReason) {
          "version 0x35 not in '1'-'4'"},
         {Kind::ULT, [] { return patched(fixtures::ultModule(), 48 + 1 + 66 + 256, "\x20"); },
          "channel count 33 > 32"},
-        {Kind::AMF, [] { return patched(fixtures::amfModule(), 3, "\x09"); },
-         "version 9 not in 10-14"},
+        {Kind::AMF, [] { return patched(fixtures::amfModule(), 3, "\x07"); },
+         "version 7 not in 8-14"},
+        {Kind::AMF, [] { return patched(fixtures::amfModule("V9", 9), 40, "\x21"); },
+         "channel count 33 not in 1-32"},
+        {Kind::AMF, [] { return patched(fixtures::amfModule("V8", 8), 40 + 8 + 54, "\x41"); },
+         "sample 1 volume 65 > 64"},
+        {Kind::AMF, [] { return patched(fixtures::amfModule("V8", 8), 40 + 2, le16(2)); },
+         "order 0 names track 2 > 1"},
         {Kind::AMF, [] { return patched(fixtures::amfModule(), 40, "\x21"); },
          "channel count 33 not in 1-32"},
         {Kind::AMF, [] { return patched(fixtures::amfModule(), 41 + 34, le16(0)); },

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -29,11 +30,15 @@ std::vector<Built> builtModules() {
         {"m.mod", fixtures::modModule(), "mod", "TEST SONG"},
         {"flt8.mod", fixtures::modModule("EIGHT", "FLT8"), "mod", "EIGHT"},
         {"m.s3m", fixtures::s3mModule(), "s3m", "S3M FIXTURE"},
+        {"padded.s3m", fixtures::s3mModule("PADDED", true), "s3m", "PADDED"},
         {"m.stm", fixtures::stmModule(), "stm", "STM FIXTURE"},
         {"m.669", fixtures::module669(), "669", "DEMO 669 SONG"},
         {"m.mtm", fixtures::mtmModule(), "mtm", "Tracker Tune"},
         {"m.far", fixtures::farModule(), "far", "FAR FIXTURE"},
         {"m.ult", fixtures::ultModule(), "ult", "ULT FIXTURE"},
+        // xmp reads DSMI AMF from version 1.0 on.
+        {"v8.amf", fixtures::amfModule("V8", 8), "amf", "V8", false},
+        {"v9.amf", fixtures::amfModule("V9", 9), "amf", "V9", false},
         {"v10.amf", fixtures::amfModule("V10", 10), "amf", "V10"},
         {"v10c.amf", fixtures::amfModule("V10C", 10, true), "amf", "V10C"},
         {"v11.amf", fixtures::amfModule("V11", 11), "amf", "V11"},
@@ -44,7 +49,17 @@ std::vector<Built> builtModules() {
         {"old.psm", fixtures::psmModule(), "psm", "PSM FIXTURE"},
         {"new.psm", fixtures::psmChunkModule(), "psm", "PSM CHUNKS"},
         {"m.xm", fixtures::xmModule(), "xm", "XM FIXTURE"},
+        // Cut after its only stored instrument of three.
+        {"missing.xm", fixtures::xmModule("MISSING", 3), "xm", "MISSING"},
+        {"nolength.med", fixtures::medModule("NO LENGTH", false), "med", "NO LENGTH"},
+        {"synth.med", fixtures::medSynthModule(), "med", "MED SYNTH"},
+        // xmp refuses an IMF whose instruments run past the end of the file.
+        {"missing.imf", fixtures::imfModule("MISSING", 2), "imf", "MISSING", false},
         {"m.it", fixtures::itModule(), "it", "IT FIXTURE"},
+        {"ext.xm", fixtures::xmModule("EXT XM") + fixtures::trackerExtensions(1, true), "xm",
+         "EXT XM"},
+        {"ext.it", fixtures::itModule("EXT IT") + fixtures::trackerExtensions(0, false), "it",
+         "EXT IT"},
     };
 }
 

@@ -1,7 +1,9 @@
-// DSMI AMF (versions 1.0 to 1.4): a 41-byte header, channel pannings and tempo by version, per
-// order its track numbers, the sample headers (65 bytes; 59 in the files of one converter that
-// wrote version 1.0 with the older header length), the track map, the tracks (a 16-bit event
-// count, a type byte, 3 bytes per event), then the sample data, once per sample number.
+// DSMI AMF (versions 0.8 to 1.4): a 41-byte header (40 in version 0.8, which has no channel
+// count and always 4 channels), channel pannings and tempo by version, per order its track
+// numbers, the sample headers (65 bytes; 59 before version 1.0, with 16-bit length and loop
+// points, and in the files of one converter that wrote version 1.0 with the older header
+// length), the track map, the tracks (a 16-bit event count, a type byte, 3 bytes per event), then
+// the sample data, once per sample number.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -25,6 +27,12 @@ SampleFields sampleAt(const Block& b, std::size_t at) {
             b.u32le(at + 50), b.u32le(at + 57), b.u32le(at + 61)};
 }
 
+// Before version 1.0: length, rate and loop points in 16 bits.
+SampleFields oldSampleAt(const Block& b, std::size_t at) {
+    return {b.u8(at),         b.u8(at + 54),    b.u32le(at + 46),
+            b.u16le(at + 50), b.u16le(at + 55), b.u16le(at + 57)};
+}
+
 // Whether the samples read sensibly as 65-byte headers; version 1.0 files that do not were
 // written with 59-byte ones.
 bool fullHeadersFit(const Block& b, unsigned samples) {
@@ -44,17 +52,20 @@ Examination examineAmf(const Source& source, std::uint64_t start) {
     std::string title = cleanTitle(h.text(4, 32));
     if (!h.matches(0, "AMF")) return implausible("no \"AMF\"", title);
     const unsigned version = h.u8(3);
-    if (version < 10 || version > 14)
-        return implausible("version " + std::to_string(version) + " not in 10-14", title);
+    if (version < 8 || version > 14)
+        return implausible("version " + std::to_string(version) + " not in 8-14", title);
     const unsigned samples = h.u8(36), orders = h.u8(37), tracks = h.u16le(38);
-    const unsigned channels = h.u8(40);
+    const unsigned channels = version == 8 ? 4 : h.u8(40);
     if (channels == 0 || channels > 32)
         return implausible("channel count " + std::to_string(channels) + " not in 1-32", title);
     if (samples == 0) return implausible("no samples", title);
     if (orders == 0) return implausible("no orders", title);
     if (tracks == 0) return implausible("no tracks", title);
 
-    std::uint64_t at = kHeaderSize + (version >= 12 ? 32 : 16) + (version >= 13 ? 2 : 0);
+    // Version 0.8 has neither the channel count nor the pannings; 0.9 and 1.0 have 16 pannings.
+    std::uint64_t at = version == 8
+                           ? kHeaderSize - 1
+                           : kHeaderSize + (version >= 12 ? 32 : 16) + (version >= 13 ? 2 : 0);
     const std::size_t orderSize = (version >= 14 ? 2 : 0) + 2 * channels;
     const Block o(source, start, at, orders * orderSize);
     for (unsigned i = 0; i < orders; ++i) {
@@ -74,13 +85,14 @@ Examination examineAmf(const Source& source, std::uint64_t start) {
     at += orders * orderSize;
 
     const Block s(source, start, at, samples * kSampleSize);
+    const bool old = version < 10;
     const std::size_t sampleSize =
-        version == 10 && !fullHeadersFit(s, samples) ? kCompactSampleSize : kSampleSize;
+        old || (version == 10 && !fullHeadersFit(s, samples)) ? kCompactSampleSize : kSampleSize;
     // Sample data is stored once per sample number, in number order; the last header that
     // names a number gives its length.
     std::vector<std::uint32_t> lengthOf(samples + 1, 0);
     for (unsigned i = 0; i < samples; ++i) {
-        const SampleFields f = sampleAt(s, i * sampleSize);
+        const SampleFields f = old ? oldSampleAt(s, i * sampleSize) : sampleAt(s, i * sampleSize);
         if (f.volume > 64)
             return implausible(
                 "sample " + std::to_string(i + 1) + " volume " + std::to_string(f.volume) + " > 64",

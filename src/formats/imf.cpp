@@ -53,15 +53,21 @@ Examination examineImf(const Source& source, std::uint64_t start) {
         at += stored;
     }
     for (unsigned i = 0; i < instruments && !cut; ++i) {
+        // A module cut after its last whole instrument, other data after it: the instruments
+        // before the first one that makes no sense are the module.
+        const std::uint64_t instrumentAt = at;
+        auto missing = [&](std::string reason) {
+            return i > 0 ? missingInstruments(instrumentAt, i, instruments, std::move(title))
+                         : implausible(std::move(reason), std::move(title));
+        };
         if ((cut = pastEnd(source, start, at, kInstrumentSize))) {
             at += kInstrumentSize;
             break;
         }
         const unsigned samples = Block(source, start, at + 378, 2).u16le(0);
         if (samples > kMaxSamplesPerInstrument)
-            return implausible("instrument " + std::to_string(i + 1) + " sample count " +
-                                   std::to_string(samples) + " > 120",
-                               title);
+            return missing("instrument " + std::to_string(i + 1) + " sample count " +
+                           std::to_string(samples) + " > 120");
         at += kInstrumentSize;
         for (unsigned j = 0; j < samples && !cut; ++j) {
             if ((cut = pastEnd(source, start, at, kSampleSize))) {
@@ -70,9 +76,8 @@ Examination examineImf(const Source& source, std::uint64_t start) {
             }
             const Block smp(source, start, at, kSampleSize);
             if (!smp.matches(60, "IS10"))
-                return implausible("instrument " + std::to_string(i + 1) + " sample " +
-                                       std::to_string(j + 1) + " has no \"IS10\"",
-                                   title);
+                return missing("instrument " + std::to_string(i + 1) + " sample " +
+                               std::to_string(j + 1) + " has no \"IS10\"");
             at += kSampleSize + std::uint64_t{smp.u32le(16)};
         }
     }

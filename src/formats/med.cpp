@@ -1,6 +1,8 @@
 // MED and OctaMED ("MMD0" to "MMD3"): a 52-byte big-endian header that holds the module's length
 // and the offsets of the song, the block (pattern) pointer array, the sample pointer array and
 // the expansion data. The length is the header's own; the offsets decide whether to believe it.
+// Some writers leave the length 0: the module then ends where the last part its offsets name
+// ends.
 #include <algorithm>
 #include <string>
 
@@ -17,6 +19,157 @@ constexpr std::uint64_t kExpSize = 80;
 constexpr std::uint64_t kMaxLength = 256u << 20;  // far beyond any real module
 constexpr unsigned kMaxBlocks = 0x7FFF, kMaxSamples = 63;
 constexpr std::size_t kMaxTitle = 256;
+// Bounds on the lists a walk follows, far above what the editor writes; with the block count's
+// they bound the reads a hostile header costs.
+constexpr unsigned kMaxTableEntries = 4096, kMaxPages = 64, kMaxChain = 256;
+
+// The end of the parts a module's offsets name, for a module whose length field is 0. A part
+// is read only when it lies inside the cap.
+class PartsEnd {
+  public:
+    PartsEnd(const Source& source, std::uint64_t start) : source_(source), start_(start) {}
+
+    // The part at `at` of `size` bytes (none when `at` is 0) belongs to the module. One that
+    // lies in the header or past the cap makes the hit implausible.
+    void cover(std::uint64_t at, std::uint64_t size) {
+        if (at == 0) return;
+        if (at < kHeaderSize || at + size > kMaxLength) {
+            if (stray_ == 0) stray_ = at;
+            return;
+        }
+        end_ = std::max(end_, at + size);
+    }
+    // The `size` bytes at `at`, or nothing when they lie past the input's end: what they would
+    // name is unknown, so the end found is then a minimum.
+    bool read(std::uint64_t at, std::size_t size, Block& out) {
+        cover(at, size);
+        if (at == 0 || at < kHeaderSize || at + size > kMaxLength) return false;
+        if (pastEnd(source_, start_, at, size)) {
+            blind_ = true;
+            return false;
+        }
+        out = Block(source_, start_, at, size);
+        return true;
+    }
+    [[nodiscard]] std::uint64_t end() const { return end_; }
+    [[nodiscard]] bool blind() const { return blind_; }
+    // The first part that lies outside the module's possible extent, or 0.
+    [[nodiscard]] std::uint64_t stray() const { return stray_; }
+
+  private:
+    const Source& source_;
+    std::uint64_t start_;
+    std::uint64_t end_ = kHeaderSize;
+    std::uint64_t stray_ = 0;
+    bool blind_ = false;
+};
+
+// MMD2 and MMD3 keep the play sequences, sections and track settings in tables of their own.
+void coverSongTables(PartsEnd& parts, const Block& song) {
+    const std::uint64_t numSections = song.u16be(506), tracks = song.u16be(520);
+    const unsigned sequences = std::min(song.u16be(522), kMaxTableEntries);
+    parts.cover(song.u32be(512), 2 * numSections);
+    parts.cover(song.u32be(516), tracks);
+    parts.cover(song.u32be(524), tracks);
+    Block table;
+    if (!parts.read(song.u32be(508), std::size_t{4} * sequences, table)) return;
+    for (unsigned i = 0; i < sequences; ++i) {
+        // A play sequence: name, command table offset, reserved, length, block numbers.
+        Block seq;
+        const std::uint64_t at = table.u32be(std::size_t{4} * i);
+        if (parts.read(at, 42, seq)) parts.cover(at, 42 + std::uint64_t{2} * seq.u16be(40));
+    }
+}
+
+void coverBlocks(PartsEnd& parts, std::uint64_t blocksAt, unsigned blocks, bool mmd0) {
+    Block array;
+    if (!parts.read(blocksAt, std::size_t{4} * blocks, array)) return;
+    for (unsigned i = 0; i < blocks; ++i) {
+        const std::uint64_t at = array.u32be(std::size_t{4} * i);
+        Block b;
+        if (!parts.read(at, mmd0 ? 2 : 8, b)) continue;
+        // MMD0 notes take 3 bytes, later ones 4; the line count is stored less one.
+        const std::uint64_t tracks = mmd0 ? b.u8(0) : b.u16be(0);
+        const std::uint64_t lines = (mmd0 ? b.u8(1) : b.u16be(2)) + 1;
+        parts.cover(at, (mmd0 ? 2 : 8) + tracks * lines * (mmd0 ? 3 : 4));
+        Block info;
+        if (mmd0 || !parts.read(b.u32be(4), 36, info)) continue;
+        parts.cover(info.u32be(4), info.u32be(8));  // block name
+        // Command pages: a count, then offsets of pages of 2 bytes per note.
+        Block pages;
+        if (!parts.read(info.u32be(12), 4, pages)) continue;
+        const unsigned count = std::min(pages.u16be(0), kMaxPages);
+        Block pageArray;
+        if (!parts.read(info.u32be(12) + 4, std::size_t{4} * count, pageArray)) continue;
+        for (unsigned p = 0; p < count; ++p)
+            parts.cover(pageArray.u32be(std::size_t{4} * p), 2 * tracks * lines);
+    }
+}
+
+void coverSamples(PartsEnd& parts, std::uint64_t samplesAt, unsigned samples) {
+    enum : unsigned { kStereo = 0x20 };
+    Block array;
+    if (!parts.read(samplesAt, std::size_t{4} * samples, array)) return;
+    for (unsigned i = 0; i < samples; ++i) {
+        const std::uint64_t at = array.u32be(std::size_t{4} * i);
+        Block s;
+        if (!parts.read(at, 6, s)) continue;
+        const std::uint64_t length = s.u32be(0);
+        const auto type = static_cast<std::int16_t>(s.u16be(4));
+        if (type >= 0) {
+            // The length is that of one channel.
+            parts.cover(at, 6 + length * (type & kStereo ? 2 : 1));
+            continue;
+        }
+        // A synthetic or hybrid instrument: its tables, then waveform offsets counted from
+        // its start; a hybrid's first waveform is a sample with a header of its own.
+        Block synth, offsets;
+        if (!parts.read(at, 278, synth)) continue;
+        const unsigned forms = std::min(synth.u16be(20), 64u);
+        if (!parts.read(at + 278, std::size_t{4} * forms, offsets)) continue;
+        for (unsigned w = 0; w < forms; ++w) {
+            const std::uint64_t form = at + offsets.u32be(std::size_t{4} * w);
+            Block f;
+            const bool sample = type == -2 && w == 0;
+            if (!parts.read(form, sample ? 6 : 2, f)) continue;
+            parts.cover(form,
+                        sample ? 6 + std::uint64_t{f.u32be(0)} : 2 + 2 * std::uint64_t{f.u16be(0)});
+        }
+    }
+}
+
+void coverExpansion(PartsEnd& parts, std::uint64_t expAt) {
+    Block exp;
+    if (!parts.read(expAt, kExpSize, exp)) return;
+    parts.cover(exp.u32be(4), std::uint64_t{exp.u16be(8)} * exp.u16be(10));    // instrument extras
+    parts.cover(exp.u32be(12), exp.u32be(16));                                 // annotation
+    parts.cover(exp.u32be(20), std::uint64_t{exp.u16be(24)} * exp.u16be(26));  // instrument names
+    parts.cover(exp.u32be(40), 108);                                           // notation
+    parts.cover(exp.u32be(44), exp.u32be(48));                                 // song name
+    // MIDI dumps: a count and offsets of dumps, each its length, data offset and extension.
+    Block dumps;
+    if (parts.read(exp.u32be(52), 8, dumps)) {
+        const unsigned count = std::min(dumps.u16be(0), kMaxTableEntries);
+        Block array;
+        if (parts.read(exp.u32be(52) + 8, std::size_t{4} * count, array)) {
+            for (unsigned i = 0; i < count; ++i) {
+                const std::uint64_t at = array.u32be(std::size_t{4} * i);
+                Block d;
+                if (!parts.read(at, 10, d)) continue;
+                parts.cover(at, 10 + std::uint64_t{d.u16be(8)});
+                parts.cover(d.u32be(4), d.u32be(0));
+            }
+        }
+    }
+    // Song information: a chain of records, each with its length.
+    std::uint64_t info = exp.u32be(56);
+    for (unsigned i = 0; i < kMaxChain && info != 0; ++i) {
+        Block record;
+        if (!parts.read(info, 12, record)) break;
+        parts.cover(info, 12 + std::uint64_t{record.u32be(8)});
+        info = record.u32be(0);
+    }
+}
 
 }  // namespace
 
@@ -26,14 +179,17 @@ Examination examineMed(const Source& source, std::uint64_t start) {
         return implausible("no \"MMD0\" to \"MMD3\"");
     const std::uint64_t length = h.u32be(4), songAt = h.u32be(8), blocksAt = h.u32be(16),
                         samplesAt = h.u32be(24), expAt = h.u32be(32);
+    // Without a length, the offsets may name anything up to the cap.
+    const bool stated = length != 0;
+    const std::uint64_t limit = stated ? length : kMaxLength;
     const auto outside = [&](std::uint64_t at, std::uint64_t size) {
-        return at < kHeaderSize || at + size > length;
+        return at < kHeaderSize || at + size > limit;
     };
     const auto where = [](std::string_view what, std::uint64_t at) {
         return std::string(what) + " at " + std::to_string(at) + " outside the module";
     };
-    if (length <= kHeaderSize || length > kMaxLength)
-        return implausible("module length " + std::to_string(length) + " is not 53-256M");
+    if (stated && (length <= kHeaderSize || length > kMaxLength))
+        return implausible("module length " + std::to_string(length) + " is not 0 or 53-256M");
     if (outside(songAt, kSongSize)) return implausible(where("song", songAt));
     if (outside(blocksAt, 4)) return implausible(where("block array", blocksAt));
     if (samplesAt != 0 && outside(samplesAt, 4))
@@ -42,7 +198,9 @@ Examination examineMed(const Source& source, std::uint64_t start) {
     // A cut header or song leaves only the length to go by; tables past the end go unchecked.
     if (pastEnd(source, start, 0, kHeaderSize) ||
         pastEnd(source, start, songAt + std::uint64_t{63} * 8, 284))
-        return measured(source, start, length, {});
+        return stated ? measured(source, start, length, {})
+                      : measured(source, start, std::max(kHeaderSize, songAt + kSongSize), {},
+                                 Bound::AtLeast);
 
     std::string title;
     if (expAt != 0) {
@@ -80,7 +238,19 @@ Examination examineMed(const Source& source, std::uint64_t start) {
                 return implausible(where("sample " + std::to_string(i + 1), at), title);
         }
     }
-    return measured(source, start, length, std::move(title));
+    if (stated) return measured(source, start, length, std::move(title));
+
+    PartsEnd parts(source, start);
+    parts.cover(songAt, kSongSize);
+    const bool mmd0 = h.u8(3) == '0';
+    if (h.u8(3) >= '2') coverSongTables(parts, Block(source, start, songAt, kSongSize));
+    coverBlocks(parts, blocksAt, blocks, mmd0);
+    if (samples > 0) coverSamples(parts, samplesAt, samples);
+    coverExpansion(parts, expAt);
+    if (parts.stray() != 0) return implausible(where("part", parts.stray()), std::move(title));
+    const std::uint64_t end = parts.end();
+    return measured(source, start, end, std::move(title),
+                    parts.blind() ? Bound::AtLeast : Bound::Known);
 }
 
 }  // namespace formats

@@ -22,6 +22,16 @@ Examination measured(const Source& source, std::uint64_t start, std::uint64_t le
             {}};
 }
 
+Examination missingInstruments(std::uint64_t length, unsigned stored, unsigned declared,
+                               std::string title) {
+    return {length,
+            Verdict::Truncated,
+            std::to_string(declared - stored) + " of " + std::to_string(declared) +
+                " instruments missing after instrument " + std::to_string(stored),
+            std::move(title),
+            {}};
+}
+
 bool pastEnd(const Source& source, std::uint64_t start, std::uint64_t offset, std::uint64_t size) {
     return offsetAdd(offsetAdd(start, offset), size) > source.size();
 }

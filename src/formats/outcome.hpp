@@ -19,6 +19,11 @@ enum class Bound { Known, AtLeast, About };
 // truncated (saying by how many bytes) when it ends past the input's end.
 Examination measured(const Source& source, std::uint64_t start, std::uint64_t length,
                      std::string title, Bound bound = Bound::Known);
+// A module that declares more instruments than it stores: the headers after the last `stored`
+// make no sense (other data follows), so it ends at `length`, where the first missing one would
+// begin, truncated by the instruments it lacks.
+Examination missingInstruments(std::uint64_t length, unsigned stored, unsigned declared,
+                               std::string title);
 // Whether bytes [offset, offset + size) of the module starting at `start` run past the input.
 bool pastEnd(const Source& source, std::uint64_t start, std::uint64_t offset, std::uint64_t size);
 // A stored title: cut at the first NUL, trailing blanks removed.

@@ -1,7 +1,7 @@
 // Scream Tracker 3: a 96-byte header, the order list, paragraph pointers to the instruments and
 // patterns, each instrument's 80-byte header with a paragraph pointer to its sample data, and
 // packed patterns that start with their stored length. The module ends where the last of them
-// ends.
+// ends, or at the next 16-byte boundary when the tracker padded it there.
 #include <algorithm>
 #include <string>
 
@@ -34,6 +34,24 @@ std::uint64_t walkedPatternSize(const Block& p) {
         }
     }
     return at;
+}
+
+// The tracker stores every part at a paragraph (16-byte) boundary and pads the file after the
+// last one to the next boundary, with zeros or, after unsigned samples, with their silence
+// (0x80). The bytes after the last part up to that boundary (counted from the module's start)
+// are its padding when they are all zero or all that silence; the padding belongs to the module
+// when all of it lies in the input, or when the input ends inside it (the module is then cut).
+// Followed at once by other data, a module ends where its last part ends.
+std::uint64_t withPadding(const Source& source, std::uint64_t start, std::uint64_t end,
+                          bool unsignedSamples) {
+    const std::uint64_t padding = (16 - end % 16) % 16;
+    if (padding == 0 || pastEnd(source, start, end, 1)) return end;
+    const Block pad(source, start, end, padding);
+    const unsigned fill = pad.u8(0);
+    if (fill != 0 && !(fill == 0x80 && unsignedSamples)) return end;
+    for (std::size_t i = 1; i < padding && !pastEnd(source, start, end + i, 1); ++i)
+        if (pad.u8(i) != fill) return end;
+    return end + padding;
 }
 
 }  // namespace
@@ -105,6 +123,8 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
         // Writers disagree on whether the stored length counts its own two bytes.
         end = std::max(end, at + std::max<std::uint64_t>(stored, walkedPatternSize(p)));
     }
+    // Sample format 2: unsigned samples.
+    if (bound == Bound::Known) end = withPadding(source, start, end, h.u16le(42) == 2);
     return measured(source, start, end, std::move(title), bound);
 }
 

@@ -12,8 +12,9 @@
 namespace formats {
 
 // Where the appended data that starts at `end` ends (`end` itself when there is none). Only
-// data that lies wholly inside the input counts: past its end, it cannot be told from junk; and
-// the property lists, which have no length of their own, count only when they end the input.
+// data that lies wholly inside the input counts: past its end, it cannot be told from junk. The
+// property lists, which have no length of their own, end after their last field with a code the
+// trackers write, whatever follows; fields of other codes count only when they end the input.
 std::uint64_t trackerExtensionsEnd(const Source& source, std::uint64_t start, std::uint64_t end,
                                    unsigned instruments, bool xmChunks);
 

@@ -23,6 +23,9 @@ struct Walk {
     std::uint64_t at;
     std::string error;   // empty while the header makes sense
     bool blind = false;  // the walk reached headers past the input's end and stopped there
+    // Instruments walked whole, and where the one after them begins.
+    unsigned instruments = 0;
+    std::uint64_t instrumentsEnd = 0;
 
     [[nodiscard]] bool going() const { return error.empty() && !blind; }
     // Stops the walk at a header that runs past the input's end; the module ends past it.
@@ -59,6 +62,8 @@ void walkPatterns(const Source& source, std::uint64_t start, unsigned version, u
 void walkInstruments(const Source& source, std::uint64_t start, unsigned instruments,
                      bool dataFollows, Walk& w, std::uint64_t& sampleBytes) {
     for (unsigned i = 0; i < instruments && w.going(); ++i) {
+        w.instruments = i;
+        w.instrumentsEnd = w.at;
         // Size, name, type and sample count; the sample header size follows only when needed.
         if (w.stopsAt(source, start, 29)) return;
         const std::string number = std::to_string(i + 1);
@@ -94,6 +99,7 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         sampleBytes += data;
         if (dataFollows) w.at += data;
     }
+    if (w.going()) w.instruments = instruments;
 }
 
 }  // namespace
@@ -129,6 +135,10 @@ Examination examineXm(const Source& source, std::uint64_t start) {
         walkPatterns(source, start, version, patterns, w);
         w.at += sampleBytes;
     }
+    // A module cut after its last whole instrument, other data after it: when the data follows
+    // each instrument, the instruments before the one that makes no sense are the module.
+    if (!w.error.empty() && version >= 0x0104 && w.instruments > 0 && w.instruments < instruments)
+        return missingInstruments(w.instrumentsEnd, w.instruments, instruments, std::move(title));
     if (!w.error.empty()) return implausible(std::move(w.error), title);
     if (w.blind) return measured(source, start, w.at, std::move(title), Bound::AtLeast);
     return measured(source, start, trackerExtensionsEnd(source, start, w.at, instruments, true),

@@ -107,7 +107,7 @@ std::string ptmModule(std::string_view title) {
     ByteWriter w;
     w.text(title, 28).u8(0x1A).u8(0x03).u8(0x02).u8(0);
     w.u16le(1).u16le(1).u16le(1).u16le(4).u16le(0).u16le(0).text("PTMF").zeros(16);
-    w.fill(32, 7).u8(0).fill(255, 0xFF);    // pannings, the order list
+    w.fill(32, 7).u8(0).fill(255, 0xFF);                 // pannings, the order list
     w.u16le(kPattern / 16).zeros(std::size_t{127} * 2);  // pattern pointers
     w.u8(1)
         .text("SAMPLE.RAW", 12)
@@ -152,12 +152,12 @@ std::string gdmModule(std::string_view title) {
     return w.bytes();
 }
 
-std::string imfModule(std::string_view title) {
+std::string imfModule(std::string_view title, unsigned declaredInstruments) {
     ByteWriter w;
     w.text(title, 32)
         .u16le(1)
         .u16le(1)
-        .u16le(1)
+        .u16le(declaredInstruments)
         .u16le(1)
         .zeros(8)
         .u8(6)
@@ -188,14 +188,14 @@ std::string imfModule(std::string_view title) {
     return w.bytes();
 }
 
-std::string medModule(std::string_view title) {
+std::string medModule(std::string_view title, bool statedLength) {
     constexpr std::uint32_t kSong = 52, kBlockArray = kSong + 788, kBlock = kBlockArray + 4;
     constexpr std::uint32_t kSampleArray = kBlock + 2 + 64 * 4 * 3, kSample = kSampleArray + 4;
     constexpr std::uint32_t kExp = kSample + 6 + kSampleBytes, kName = kExp + 80;
     const auto length = static_cast<std::uint32_t>(kName + title.size() + 1);
     ByteWriter w;
     w.text("MMD0")
-        .u32be(length)
+        .u32be(statedLength ? length : 0)
         .u32be(kSong)
         .u16be(0)
         .u16be(0)
@@ -216,6 +216,35 @@ std::string medModule(std::string_view title) {
     w.u32be(kSampleBytes).u16be(0).text(sampleData());
     w.zeros(44).u32be(kName).u32be(static_cast<std::uint32_t>(title.size() + 1)).zeros(80 - 52);
     w.text(title).u8(0);
+    return w.bytes();
+}
+
+std::string medSynthModule(std::string_view title) {
+    constexpr std::uint32_t kSong = 52, kBlockArray = kSong + 788, kBlock = kBlockArray + 4;
+    constexpr std::uint32_t kInfo = kBlock + 8 + 64 * 4 * 4, kBlockName = kInfo + 36;
+    constexpr std::uint32_t kSampleArray = kBlockName + 6, kExp = kSampleArray + 4;
+    constexpr std::uint32_t kName = kExp + 80;
+    const auto synth = static_cast<std::uint32_t>((kName + title.size() + 1 + 1) & ~1u);
+    constexpr std::uint32_t kWaveAt = 278 + 4, kWaveWords = 16;
+    ByteWriter w;
+    w.text("MMD1").u32be(0).u32be(kSong).u32be(0).u32be(kBlockArray).u32be(0);
+    w.u32be(kSampleArray).u32be(0).u32be(kExp).u32be(0).zeros(12);
+    w.u16be(0).u16be(0).u8(0).u8(0).u8(64).u8(0).zeros(std::size_t{62} * 8);  // sample 1's settings
+    w.u16be(1).u16be(1).zeros(256).u16be(125).u8(0).u8(0).u8(0).u8(6).fill(16, 64).u8(64).u8(1);
+    w.u32be(kBlock);
+    // Four tracks of 64 lines; line 0 plays note 25 with instrument 1 in track 0.
+    w.u16be(4).u16be(63).u32be(kInfo).u8(25).u8(1).u8(0).u8(0).zeros(64 * 4 * 4 - 4);
+    w.u32be(0).u32be(kBlockName).u32be(6).u32be(0).u32be(0).zeros(16).text("intro").u8(0);
+    w.u32be(synth);
+    w.zeros(44).u32be(kName).u32be(static_cast<std::uint32_t>(title.size() + 1)).zeros(80 - 52);
+    w.text(title).u8(0).padTo(synth);
+    // The synthetic instrument: decay, loop, table lengths and speeds, one waveform; its volume
+    // table holds 64 and ends, its waveform table plays waveform 0 and ends.
+    w.u32be(kWaveAt + 2 + 2 * kWaveWords).u16be(0xFFFF).u8(0).zeros(3).u16be(0).u16be(kWaveWords);
+    w.u16be(2).u16be(2).u8(1).u8(1).u16be(1);
+    w.u8(64).u8(0xFF).zeros(126).u8(0).u8(0xFF).zeros(126).u32be(kWaveAt);
+    w.u16be(kWaveWords);
+    for (unsigned i = 0; i < 2 * kWaveWords; ++i) w.u8(i < kWaveWords ? 0x40 : 0xC0);
     return w.bytes();
 }
 

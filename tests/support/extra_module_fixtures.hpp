@@ -13,8 +13,13 @@ std::string dbmModule(std::string_view title = "DBM FIXTURE");
 std::string dsmModule(std::string_view title = "DSM FIXTURE");
 std::string ptmModule(std::string_view title = "PTM FIXTURE");
 std::string gdmModule(std::string_view title = "GDM FIXTURE");
-std::string imfModule(std::string_view title = "IMF FIXTURE");
-std::string medModule(std::string_view title = "MED FIXTURE");
+// `declaredInstruments` is the header's instrument count; only the first instrument is stored.
+std::string imfModule(std::string_view title = "IMF FIXTURE", unsigned declaredInstruments = 1);
+// An MMD0 whose song name comes last; without `statedLength` its module length field is 0.
+std::string medModule(std::string_view title = "MED FIXTURE", bool statedLength = true);
+// An MMD1 without a module length: one block with its block info and name, and a synthetic
+// instrument of one waveform, stored last.
+std::string medSynthModule(std::string_view title = "MED SYNTH");
 // An Unreal package (version 69) whose music export `name` holds `module`.
 std::string umxPackage(const std::string& module, std::string_view name = "TestSong");
 // The offset of the module inside umxPackage(module, name).

@@ -66,7 +66,7 @@ std::string modModule(std::string_view title, std::string_view tag) {
     return b.str();
 }
 
-std::string s3mModule(std::string_view title) {
+std::string s3mModule(std::string_view title, bool padded) {
     constexpr unsigned kInstrumentAt = 112, kPatternAt = 192;
     Bytes b;
     b.text(title, 28, ' ').u8(0x1A).u8(16).u16le(0);
@@ -87,6 +87,7 @@ std::string s3mModule(std::string_view title) {
     // Unsigned samples: 0x40/0xC0 square around the 0x80 midpoint.
     const std::string wave = squareWave(1000);
     std::copy(wave.begin(), wave.end(), s.end() - 1000);
+    if (padded) s.append((16 - s.size() % 16) % 16, '\0');
     return s;
 }
 
@@ -173,16 +174,18 @@ std::string ultModule(std::string_view title) {
 std::string amfModule(std::string_view title, unsigned version, bool compactSampleHeaders) {
     constexpr unsigned kChannels = 4;
     Bytes b;
-    b.raw("AMF").u8(version).text(title, 32, ' ').u8(1).u8(1).u16le(1).u8(kChannels);
-    b.fill(version >= 12 ? 32 : 16, 0);
+    b.raw("AMF").u8(version).text(title, 32, ' ').u8(1).u8(1).u16le(1);
+    if (version >= 9) b.u8(kChannels).fill(version >= 12 ? 32 : 16, 0);
     if (version >= 13) b.u8(125).u8(6);
     if (version >= 14) b.u16le(64);
     b.u16le(1).fill(std::size_t{2} * (kChannels - 1), 0);  // order 0: track 1 in channel 1
-    b.u8(1).text("square", 32).text("SQUARE.SMP", 13).u32le(1).u32le(1000).u16le(8363).u8(64);
-    if (compactSampleHeaders) {
-        b.u16le(0);
+    b.u8(1).text("square", 32).text("SQUARE.SMP", 13).u32le(1);
+    if (version < 10) {
+        b.u16le(1000).u16le(8363).u8(64).u16le(0).u16le(0);  // 16-bit length and loop points
+    } else if (compactSampleHeaders) {
+        b.u32le(1000).u16le(8363).u8(64).u16le(0);
     } else {
-        b.u32le(0).u32le(0);
+        b.u32le(1000).u16le(8363).u8(64).u32le(0).u32le(0);
     }
     b.u16le(1);                                                 // track map
     b.u16le(2).u8(0).u8(0).u8(0x80).u8(0).u8(0).u8(48).u8(64);  // instrument 1, note 48
@@ -248,10 +251,11 @@ std::string psmChunkModule(std::string_view title) {
     return b.str();
 }
 
-std::string xmModule(std::string_view title) {
+std::string xmModule(std::string_view title, unsigned declaredInstruments) {
     Bytes b;
     b.raw("Extended Module: ").text(title, 20, ' ').u8(0x1A).text("FastTracker v2.00", 20, ' ');
-    b.u16le(0x0104).u32le(276).u16le(1).u16le(0).u16le(4).u16le(1).u16le(1).u16le(1);
+    b.u16le(0x0104).u32le(276).u16le(1).u16le(0).u16le(4).u16le(1).u16le(declaredInstruments);
+    b.u16le(1);
     b.u16le(6).u16le(125).fill(256, 0);
     // Pattern 0: row 0 plays C-4 with instrument 1 in channel 1; every other cell is empty.
     b.u32le(9).u8(0).u16le(64).u16le(3 + 64 * 4 - 1).u8(0x83).u8(49).u8(1).fill(64 * 4 - 1, 0x80);
@@ -282,6 +286,26 @@ std::string itModule(std::string_view title, bool compressed) {
     } else {
         b.raw(squareWave(1000));
     }
+    return b.str();
+}
+
+std::string trackerExtensions(unsigned instruments, bool xm) {
+    Bytes b;
+    if (xm) b.raw("text").u32le(11).raw("FIXTURE TXT");
+    if (instruments > 0) {
+        b.raw("XTPM");
+        b.raw("..RV").u16le(2).fill(std::size_t{2} * instruments, 0);  // volume ramping
+        b.raw(".PiM").u16le(1).fill(instruments, 0);                   // mix plugin
+    }
+    b.raw("STPM");
+    if (xm) {
+        b.raw(".BPR").u16le(4).u32le(4).raw(".MPR").u16le(4).u32le(16);  // rows per beat, measure
+    } else {
+        b.raw("...C").u16le(2).u16le(4);  // channels
+    }
+    b.raw("..MT").u16le(1).u8(0).raw(".MMP").u16le(4).u32le(0);       // tempo mode, mix levels
+    b.raw("VWSL").u16le(4).u32le(0x01300B00);                         // last saved with 1.30.11
+    b.raw(".APS").u16le(4).u32le(48).raw("VTSV").u16le(4).u32le(48);  // pre-amp, plugin volume
     return b.str();
 }
 

@@ -13,7 +13,8 @@ namespace fixtures {
 // 1080 ("M.K.", "FLT4", "M!K!", "6CHN", "8CHN", "FLT8"), which also sets the channel count.
 std::string modModule(std::string_view title = "TEST SONG", std::string_view tag = "M.K.");
 // An S3M with one instrument, one pattern and its sample, paragraph pointers from its start.
-std::string s3mModule(std::string_view title = "S3M FIXTURE");
+// With `padded`, zeros after the sample up to the next 16-byte boundary, as the tracker saves it.
+std::string s3mModule(std::string_view title = "S3M FIXTURE", bool padded = false);
 // An STM ("!Scream!" or "BMOD2STM" as tracker name) with one sample and one pattern.
 std::string stmModule(std::string_view title = "STM FIXTURE", std::string_view tag = "!Scream!");
 // A 669 with samples of 1000 and 2000 bytes and 3 patterns: 8155 bytes. An empty title gives a
@@ -22,7 +23,8 @@ std::string module669(std::string_view title = "DEMO 669 SONG");
 std::string mtmModule(std::string_view title = "Tracker Tune");
 std::string farModule(std::string_view title = "FAR FIXTURE");
 std::string ultModule(std::string_view title = "ULT FIXTURE");
-// A DSMI AMF of `version` 10-14; version 10 can have the 59-byte sample headers of one converter.
+// A DSMI AMF of `version` 8-14 (8: no channel count, no pannings; 8 and 9: 16-bit sample
+// lengths); version 10 can have the 59-byte sample headers of one converter.
 std::string amfModule(std::string_view title = "DSMI Tune", unsigned version = 14,
                       bool compactSampleHeaders = false);
 // An old-form PSM ("PSM\xFE"): order list, pan table, one sample, one pattern.
@@ -30,10 +32,17 @@ std::string psmModule(std::string_view title = "PSM FIXTURE");
 // A chunked PSM ("PSM "): SDFT, TITL, one SONG, one pattern and one sample.
 std::string psmChunkModule(std::string_view title = "PSM CHUNKS");
 // A FastTracker 2 XM (version 1.04): one 4-channel pattern, one instrument with a 1000-byte sample.
-std::string xmModule(std::string_view title = "XM FIXTURE");
+// `declaredInstruments` is the header's instrument count: more than 1 makes a module cut after
+// its last instrument.
+std::string xmModule(std::string_view title = "XM FIXTURE", unsigned declaredInstruments = 1);
 // An Impulse Tracker IT in sample mode: one sample of 1000 bytes, one pattern. With `compressed`
 // the sample is stored as two compressed blocks (the length walk reads their sizes only).
 std::string itModule(std::string_view title = "IT FIXTURE", bool compressed = false);
+
+// What OpenMPT appends to an XM (with `xm`: a song message chunk first) or an IT after the last
+// sample: instrument properties for `instruments` instruments (none when 0), then song
+// properties, each field's code stored byte-reversed as the tracker writes it.
+std::string trackerExtensions(unsigned instruments, bool xm);
 
 // Bytes in which no signature can begin (none of the signatures' first bytes occurs).
 std::string filler(std::size_t size, std::uint32_t seed = 1);
