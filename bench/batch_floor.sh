@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# `glintharbor list -j N` beside the floor a parallel tool should reach: N readers of the same
+# page-cached bytes on the same N cores, each run a fresh process as a user starts it. For a
+# tree the readers are `xargs -P N cat`; for one file, N `dd`s reading disjoint ranges of it.
+# Rounds are interleaved (list, floor, list, floor ...) so that a machine whose speed drifts
+# treats both alike; prints best and median of each, their ratios, and list's peak RSS.
+# Usage: batch_floor.sh GLINTHARBOR PATH [CORES...] [-- LIST OPTIONS]
+#   e.g. batch_floor.sh build/glintharbor /usr/lib 2 6
+#        batch_floor.sh build/glintharbor big.img 2 -- --kinds mod,s3m
+set -euo pipefail
+bin=$(realpath "$1")
+target=$2
+shift 2
+cores=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    cores+=("$1")
+    shift
+done
+[ "${1:-}" = "--" ] && shift
+extra=("$@")
+[ ${#cores[@]} -eq 0 ] && cores=(2 "$(nproc)")
+rounds=${ROUNDS:-7}
+
+if [ -d "$target" ]; then
+    bytes=$(find "$target" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+    files=$(find "$target" -type f | wc -l)
+    echo "tree: $target, $files files, $((bytes / 1048576)) MiB"
+    warm() { find "$target" -type f -print0 | xargs -0 cat >/dev/null 2>&1 || true; }
+else
+    bytes=$(stat -c %s "$target")
+    echo "file: $target, $((bytes / 1048576)) MiB"
+    warm() { cat "$target" >/dev/null; }
+fi
+warm
+warm
+
+# N readers of the same bytes on the cores 0..N-1.
+floor() {
+    local n=$1
+    if [ -d "$target" ]; then
+        find "$target" -type f -print0 |
+            taskset -c "0-$((n - 1))" xargs -0 -P "$n" -n 64 cat >/dev/null 2>&1 || true
+    else
+        local part=$(((bytes + n - 1) / n)) i
+        for ((i = 0; i < n; i++)); do
+            taskset -c "0-$((n - 1))" dd if="$target" of=/dev/null bs=1M iflag=skip_bytes,count_bytes \
+                skip=$((i * part)) count="$part" status=none &
+        done
+        wait
+    fi
+}
+
+list() {
+    local n=$1
+    /usr/bin/time -f '%M' -o /tmp/batch_floor.rss taskset -c "0-$((n - 1))" \
+        "$bin" list -q -j "$n" "${extra[@]}" "$target" >/dev/null 2>&1 || true
+}
+
+seconds() {  # the wall time of one run of "$@"
+    local start end
+    start=$(date +%s.%N)
+    "$@"
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+
+stats() {  # best and median of the numbers on standard input
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v[int((NR + 1) / 2)] }'
+}
+
+for n in "${cores[@]}"; do
+    : >/tmp/batch_floor.list
+    : >/tmp/batch_floor.floor
+    rss=0
+    for ((r = 0; r < rounds; r++)); do
+        seconds list "$n" >>/tmp/batch_floor.list
+        rss=$(( $(cat /tmp/batch_floor.rss) > rss ? $(cat /tmp/batch_floor.rss) : rss ))
+        seconds floor "$n" >>/tmp/batch_floor.floor
+    done
+    read -r lb lm < <(stats </tmp/batch_floor.list)
+    read -r fb fm < <(stats </tmp/batch_floor.floor)
+    printf 'cores %-3s list %7.3f / %7.3f s   %d readers %7.3f / %7.3f s   ratio %.2f / %.2f   peak RSS %d MiB\n' \
+        "$n" "$lb" "$lm" "$n" "$fb" "$fm" "$(echo "$lb / $fb" | bc -l)" "$(echo "$lm / $fm" | bc -l)" \
+        $((rss / 1024))
+done
