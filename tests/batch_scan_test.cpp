@@ -52,21 +52,42 @@ TEST(BatchScan, SignaturesAcrossBlockBoundariesAreFoundOnce) {
         {"IT", fixtures::itModule("Across"), 0, 4},
     };
     TempDir d;
-    for (const auto& k : kinds) {
-        for (std::size_t split = 0; split <= k.signatureSize; ++split) {
-            const std::size_t start = Scanner::kBlockSize - k.signatureAt - split;
-            const std::string bytes =
-                fixtures::filler(start, 3) + k.module + fixtures::filler(Scanner::kBlockSize, 5);
-            const auto path = d.write("f.bin", bytes);
-            const auto result = scanFile(path);
-            ASSERT_FALSE(result.error);
-            ASSERT_EQ(result.found.size(), 1U) << k.name << " split " << split;
-            EXPECT_EQ(result.found[0].start, start) << k.name << " split " << split;
-            EXPECT_EQ(result.found[0].saved, k.module.size()) << k.name;
-            EXPECT_EQ(result.found[0].format->name, k.name);
-            EXPECT_EQ(result.tally.insideModules, 0U) << k.name << " split " << split;
+    // The edge of a block inside a range, and the edge between two ranges (which other
+    // threads may search).
+    for (const std::size_t edge : {Scanner::kBlockSize, std::size_t{Scanner::kRangeSize}}) {
+        for (const auto& k : kinds) {
+            for (std::size_t split = 0; split <= k.signatureSize; ++split) {
+                const std::size_t start = edge - k.signatureAt - split;
+                const std::string bytes = fixtures::filler(start, 3) + k.module +
+                                          fixtures::filler(Scanner::kBlockSize, 5);
+                const auto path = d.write("f.bin", bytes);
+                const auto result = scanFile(path);
+                ASSERT_FALSE(result.error);
+                ASSERT_EQ(result.found.size(), 1U)
+                    << k.name << " split " << split << " edge " << edge;
+                EXPECT_EQ(result.found[0].start, start) << k.name << " split " << split;
+                EXPECT_EQ(result.found[0].saved, k.module.size()) << k.name;
+                EXPECT_EQ(result.found[0].format->name, k.name);
+                EXPECT_EQ(result.tally.insideModules, 0U) << k.name << " split " << split;
+            }
         }
     }
+}
+
+// More hits than a range keeps waiting end it early, and the rest is searched as a range of
+// its own: every hit is still decided once, and the module after the flood is found.
+TEST(BatchScan, AFloodOfHitsSplitsARangeAndLosesNone) {
+    TempDir d;
+    std::string flood;
+    for (std::size_t i = 0; i < Scanner::kMaxCandidates * 3 / 2; ++i) flood += "if";
+    const std::string m = fixtures::module669("After the flood");
+    const auto path = d.write("f.bin", flood + fixtures::filler(100) + m);
+    const auto result = scanFile(path);
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.found.size(), 1U);
+    EXPECT_EQ(result.found[0].start, flood.size() + 100);
+    EXPECT_EQ(result.found[0].saved, m.size());
+    EXPECT_EQ(result.tally.implausibleDropped, Scanner::kMaxCandidates * 3 / 2);
 }
 
 // A 669 found through "if" and through its longer form at the same start is one module.

@@ -19,12 +19,6 @@ ScanBuffers::Buffer alignedBuffer(std::size_t size) {
     return ScanBuffers::Buffer(p);
 }
 
-struct Candidate {
-    std::uint64_t start;
-    std::size_t literal;
-    std::size_t formatOrder;
-};
-
 struct LaterStart {
     bool operator()(const Candidate& a, const Candidate& b) const {
         if (a.start != b.start) return a.start > b.start;
@@ -51,67 +45,108 @@ std::uint8_t* ScanBuffers::hash() {
     return hash_.get();
 }
 
-// The state of one file's scan: the pending candidates and the end of the last module accepted.
-class Scanner::Pass {
-  public:
-    Pass(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers)
-        : scanner_(scanner), file_(file), buffers_(buffers), source_(file) {}
-
-    void run(std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) {
-        if (scanner_.literals_.empty()) return;
-        const std::size_t overlap = scanner_.matcher_->longest() - 1;
-        const std::size_t lead = (overlap + 63) / 64 * 64;
-        std::uint8_t* const buffer =
-            buffers_.block(lead + kBlockSize + scan::LiteralMatcher::kPadding);
-        std::uint64_t offset = 0;  // of the next byte to read
-        std::size_t carried = 0;   // bytes kept from the previous block in front of the new ones
-        while (offset < file_.size()) {
+RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint64_t end,
+                          ScanBuffers& buffers, std::atomic<std::uint64_t>& bytesDone,
+                          const std::atomic<bool>& stop) const {
+    RangeHits hits;
+    hits.begin = begin;
+    hits.end = end;
+    if (literals_.empty()) return hits;
+    const std::size_t overlap = matcher_->longest() - 1;
+    const std::size_t lead = (overlap + 63) / 64 * 64;
+    std::uint8_t* const buffer = buffers.block(lead + kBlockSize + scan::LiteralMatcher::kPadding);
+    // A hit at the range's last positions is read whole: the reads go on past `end` by the
+    // overlap, and hits there belong to the next range.
+    const std::uint64_t readEnd = std::min<std::uint64_t>(file.size(), end + overlap);
+    std::uint64_t offset = begin;  // of the next byte to read
+    std::size_t carried = 0;       // bytes kept from the previous block in front of the new ones
+    try {
+        while (offset < readEnd) {
             if (stop.load(std::memory_order_relaxed)) {
-                result_.interrupted = true;
-                return;
+                hits.interrupted = true;
+                return hits;
             }
-            const auto wanted = static_cast<std::size_t>(
-                std::min<std::uint64_t>(kBlockSize, file_.size() - offset));
-            const std::size_t n = file_.readAt(offset, {buffer + lead, wanted});
-            if (n < wanted) throw InputChanged(file_.path());
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, readEnd - offset));
+            const std::size_t n = file.readAt(offset, {buffer + lead, wanted});
+            if (n < wanted) throw InputChanged(file.path());
             std::uint8_t* data = buffer + lead - carried;
             const std::size_t length = carried + n;
             const std::uint64_t dataStart = offset - carried;
             std::memset(data + length, 0, scan::LiteralMatcher::kPadding);
-            source_.setWindow(dataStart, {data, length});
-            scanner_.matcher_->forEach(
+            bool full = false;
+            std::uint64_t fullAt = 0;
+            matcher_->forEach(
                 reinterpret_cast<const char*>(data), length,
                 [&](std::size_t pos, std::size_t literal) {
-                    // A hit wholly inside the carried bytes was seen in the previous block.
-                    if (pos + scanner_.literals_[literal].bytes.size() <= carried) return;
-                    addCandidate(dataStart + pos, literal);
+                    const std::uint64_t at = dataStart + pos;
+                    // A hit wholly inside the carried bytes was seen in the previous block; one
+                    // at or past `end` is the next range's.
+                    if (pos + literals_[literal].bytes.size() <= carried || at >= hits.end) return;
+                    if (full) return;
+                    const Literal& lit = literals_[literal];
+                    if (lit.headerOffset > 0 && at < static_cast<std::uint64_t>(lit.headerOffset))
+                        return;
+                    const std::uint64_t start = at - static_cast<std::uint64_t>(lit.headerOffset);
+                    if (start >= file.size()) return;
+                    if (hits.candidates.size() == kMaxCandidates && at > begin) {
+                        // Enough waiting: the rest of the range is a range of its own.
+                        full = true;
+                        fullAt = at;
+                        return;
+                    }
+                    hits.candidates.push_back({start, static_cast<std::uint32_t>(literal),
+                                               static_cast<std::uint32_t>(lit.format->kind)});
                 });
+            if (full) {
+                hits.end = fullAt;
+                break;
+            }
             offset += n;
-            bytesDone.fetch_add(n, std::memory_order_relaxed);
-            // Later hits begin at offset - overlap or after, so their modules cannot start
-            // before this mark: every candidate before it can be decided now.
-            const std::uint64_t nextHit = offset - std::min<std::uint64_t>(offset, overlap);
-            const std::uint64_t mark =
-                nextHit - std::min<std::uint64_t>(nextHit, scanner_.maxHeaderOffset_);
-            decideBefore(mark);
             carried = std::min(overlap, length);
             std::memmove(buffer + lead - carried, data + length - carried, carried);
         }
-        source_.setWindow(0, {});
-        decideBefore(std::numeric_limits<std::uint64_t>::max());
+    } catch (const std::runtime_error& e) {  // FileError, InputChanged
+        hits.error = e.what();
+        return hits;
     }
+    bytesDone.fetch_add(hits.end - begin, std::memory_order_relaxed);
+    return hits;
+}
 
-    FileScan take() { return std::move(result_); }
+// The pending candidates and the end of the last module accepted, across the ranges of a file.
+class FileDecider::State {
+  public:
+    State(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers)
+        : scanner_(scanner), file_(file), buffers_(buffers), source_(file) {}
+
+    FileScan decide(RangeHits hits) {
+        result_ = {};
+        try {
+            for (const Candidate& c : hits.candidates) pending_.push(c);
+            hits.candidates = {};
+            if (hits.error) {
+                result_.error = std::move(hits.error);
+                return std::move(result_);
+            }
+            if (hits.interrupted) {
+                result_.interrupted = true;
+                return std::move(result_);
+            }
+            // Later hits lie at `end` or after, so their modules cannot start before this mark:
+            // every candidate before it can be decided now.
+            const bool last = hits.end >= file_.size();
+            const std::uint64_t mark =
+                last ? std::numeric_limits<std::uint64_t>::max()
+                     : hits.end - std::min<std::uint64_t>(hits.end, scanner_.maxHeaderOffset_);
+            decideBefore(mark);
+        } catch (const std::runtime_error& e) {  // FileError, InputChanged
+            result_.error = e.what();
+        }
+        return std::move(result_);
+    }
 
   private:
-    void addCandidate(std::uint64_t hitAt, std::size_t literal) {
-        const Literal& lit = scanner_.literals_[literal];
-        if (lit.headerOffset > 0 && hitAt < static_cast<std::uint64_t>(lit.headerOffset)) return;
-        const std::uint64_t start = hitAt - static_cast<std::uint64_t>(lit.headerOffset);
-        if (start >= file_.size()) return;
-        pending_.push({start, literal, static_cast<std::size_t>(lit.format->kind)});
-    }
-
     void decideBefore(std::uint64_t mark) {
         while (!pending_.empty() && pending_.top().start < mark) {
             Candidate c = pending_.top();
@@ -135,7 +170,7 @@ class Scanner::Pass {
     // hits inside it are still examined, and an exact module found there cuts it.
     void decide(const Candidate& c) {
         FileTally& tally = result_.tally;
-        const Literal& lit = scanner_.literals_[c.literal];
+        const Scanner::Literal& lit = scanner_.literals_[c.literal];
         if (c.start < acceptedEnd_) {
             ++tally.insideModules;
             note(c.start, lit.format, Dropped::Why::InsideModule, {}, acceptedStart_);
@@ -249,6 +284,15 @@ class Scanner::Pass {
     FileScan result_;
 };
 
+FileDecider::FileDecider(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers)
+    : state_(std::make_unique<State>(scanner, file, buffers)) {}
+
+FileDecider::~FileDecider() = default;
+
+FileScan FileDecider::decide(RangeHits hits) {
+    return state_->decide(std::move(hits));
+}
+
 Scanner::Scanner(ScanSettings settings) : settings_(std::move(settings)) {
     std::vector<std::string> bytes;
     for (const formats::Format& format : formats::allFormats()) {
@@ -270,15 +314,29 @@ Scanner::~Scanner() = default;
 
 FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
                        std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) const {
-    Pass pass(*this, file, buffers);
-    try {
-        pass.run(bytesDone, stop);
-    } catch (const std::runtime_error& e) {  // FileError, InputChanged
-        FileScan partial = pass.take();
-        partial.error = e.what();
-        return partial;
-    }
-    return pass.take();
+    FileDecider decider(*this, file, buffers);
+    FileScan all;
+    const auto append = [&](FileScan part) {
+        all.found.insert(all.found.end(), std::make_move_iterator(part.found.begin()),
+                         std::make_move_iterator(part.found.end()));
+        all.dropped.insert(all.dropped.end(), std::make_move_iterator(part.dropped.begin()),
+                           std::make_move_iterator(part.dropped.end()));
+        all.tally.implausibleDropped += part.tally.implausibleDropped;
+        all.tally.insideModules += part.tally.insideModules;
+        all.tally.outsideSizeRange += part.tally.outsideSizeRange;
+        if (part.error) all.error = std::move(part.error);
+        all.interrupted = all.interrupted || part.interrupted;
+    };
+    std::uint64_t at = 0;
+    do {
+        const std::uint64_t end = std::min(file.size(), at + kRangeSize);
+        RangeHits hits = search(file, at, end, buffers, bytesDone, stop);
+        at = hits.end;
+        const bool ended = hits.error || hits.interrupted;
+        append(decider.decide(std::move(hits)));
+        if (ended || all.error) break;
+    } while (at < file.size());
+    return all;
 }
 
 }  // namespace cli

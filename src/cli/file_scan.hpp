@@ -90,18 +90,66 @@ class ScanBuffers {
     Buffer hash_;
 };
 
+// A signature hit as the start of a module it may belong to.
+struct Candidate {
+    std::uint64_t start = 0;
+    std::uint32_t literal = 0;      // in Scanner's table
+    std::uint32_t formatOrder = 0;  // the kind's place in the registry
+};
+
+// The hits of one range of an input, found by any thread, before any of them is decided.
+struct RangeHits {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;  // hits at positions [begin, end) were looked for
+    std::vector<Candidate> candidates;
+    std::optional<std::string> error;  // a failed read: the range and the rest are not scanned
+    bool interrupted = false;
+};
+
+class Scanner;
+
+// The decisions of one input: its ranges' hits, taken strictly in order of position, become
+// modules in order of their start, exactly as in a scan of the whole input by one thread.
+class FileDecider {
+  public:
+    FileDecider(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers);
+    ~FileDecider();
+    FileDecider(const FileDecider&) = delete;
+    FileDecider& operator=(const FileDecider&) = delete;
+
+    // Decides what the hits of `hits` (the range after the ones given before) settle; at the
+    // input's end, everything left. Returns what was found or dropped meanwhile.
+    FileScan decide(RangeHits hits);
+
+  private:
+    class State;
+    std::unique_ptr<State> state_;
+};
+
 // The signatures of the chosen kinds and the matcher over them; shared by every worker.
 class Scanner {
   public:
     // Bytes read per block; blocks overlap by the longest signature less one byte.
     static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
+    // Hits a range keeps waiting for their decision; a flood of hits ends the range early, and
+    // the rest of it is searched as a range of its own.
+    static constexpr std::size_t kMaxCandidates = std::size_t{1} << 16;
+    // The bytes of one range: a larger input is searched a range at a time, by any thread.
+    static constexpr std::uint64_t kRangeSize = std::uint64_t{4} << 20;
 
     explicit Scanner(ScanSettings settings);
     ~Scanner();
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
-    // `bytesDone` grows by each block read; `stop` ends the scan between blocks.
+    // The hits at positions [begin, end) of `file` (reading up to the longest signature past
+    // `end`). Ends early, with a smaller `end`, after kMaxCandidates hits. `bytesDone` grows by
+    // the bytes read; `stop` ends the search between blocks.
+    RangeHits search(const InputFile& file, std::uint64_t begin, std::uint64_t end,
+                     ScanBuffers& buffers, std::atomic<std::uint64_t>& bytesDone,
+                     const std::atomic<bool>& stop) const;
+
+    // The whole input in one thread: its ranges searched and decided in turn.
     FileScan scan(const InputFile& file, ScanBuffers& buffers,
                   std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) const;
 
@@ -112,7 +160,7 @@ class Scanner {
     };
 
   private:
-    class Pass;
+    friend class FileDecider;
 
     ScanSettings settings_;
     std::vector<Literal> literals_;
