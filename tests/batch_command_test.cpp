@@ -817,6 +817,24 @@ TEST(BatchCommand, OneJobAndManyGiveTheSameRun) {
             bytes += fixtures::filler(gap, static_cast<unsigned>(f * 31 + m)) + modules[m];
         d.write((f % 2 == 0 ? "tree/" : "tree/sub/") + std::to_string(f) + ".dat", bytes);
     }
+    // Inputs of several ranges, which the workers search at once: modules across the ranges'
+    // edges, and a flood of hits that ends a range early.
+    std::string big;
+    const auto place = [&](std::uint64_t at, const std::string& module) {
+        big += fixtures::filler(at - big.size(), static_cast<unsigned>(at));
+        big += module;
+    };
+    for (const std::uint64_t edge : {std::uint64_t{4} << 20, std::uint64_t{8} << 20}) {
+        // One ending just before the edge, an XM whose signature lies across it, and a MOD whose
+        // tag (1080 bytes into it) lies across the next megabyte.
+        place(edge - 1002 - modules[1].size(), modules[1]);
+        place(edge - 2, modules[2]);
+        place(edge + (1U << 20) - 1082, modules[0]);
+    }
+    d.write("tree/big.dat", big);
+    std::string flood;
+    while (flood.size() < (5U << 20)) flood += "if";
+    d.write("tree/flood.dat", flood + fixtures::filler(333) + fixtures::module669("Flood"));
     std::string firstOut, firstErr;
     std::set<std::string> firstFiles;
     for (const std::string jobs : {"1", "3", "8"}) {

@@ -41,14 +41,57 @@ struct Job {
     std::optional<std::string> walkError;
 };
 
-// What a worker learnt about one input, handed to the main thread in input order.
+// An input on its way through the workers. The first worker to take it opens it; one larger
+// than a range is then searched a range at a time by any worker, and each range's hits are
+// decided, in order of position, by whichever worker finds the next one ready.
+struct InputWork {
+    enum class State { Waiting, Opening, Open };
+
+    explicit InputWork(Job j) : job(std::move(j)) {}
+
+    Job job;
+    // Under the run's mutex.
+    State state = State::Waiting;
+    std::shared_ptr<const InputFile> file;
+    std::uint64_t nextRange = 0;                                // the next range to hand out
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> rest;  // ranges handed back, first
+    unsigned inFlight = 0;   // ranges handed out and not yet shown
+    unsigned searching = 0;  // ranges handed out and not yet searched (one may hand back a rest)
+    bool failed = false;     // a range could not be read: no more are handed out
+    bool finished = false;   // under decideMutex: its last outcome is out
+
+    [[nodiscard]] bool rangesLeft() const {
+        return !failed && (!rest.empty() || (file && nextRange < file->size()));
+    }
+
+    // Between the workers that search its ranges.
+    std::mutex decideMutex;
+    std::map<std::uint64_t, RangeHits> ready;  // searched, by begin
+    std::uint64_t decidedTo = 0;
+    bool deciding = false;
+    std::unique_ptr<FileDecider> decider;
+};
+
+// One thing for a worker to do: open an input (and search it, when it is small), or search
+// a range of one already open.
+struct Task {
+    std::shared_ptr<InputWork> input;
+    bool open = false;
+    std::uint64_t begin = 0, end = 0;
+};
+
+// What the workers learnt about one range of an input (or all of a small one), handed to the
+// main thread in input order, then in order of position.
 struct Outcome {
     std::string path;
-    std::unique_ptr<InputFile> file;  // null when it could not be opened
+    std::shared_ptr<const InputFile> file;  // null when it could not be opened
     std::optional<std::string> error;
-    bool ownOutput = false;  // a file this run wrote: not an input
-    bool walkError = false;  // `error` is a failure of the walk, not of an input
+    bool ownOutput = false;            // a file this run wrote: not an input
+    bool walkError = false;            // `error` is a failure of the walk, not of an input
+    std::uint64_t begin = 0, end = 0;  // the positions whose hits were decided
+    bool last = true;                  // the input's last outcome
     FileScan scan;
+    std::shared_ptr<InputWork> input;  // whose range it was, null for a walk's failure
 };
 
 std::string baseName(const std::string& path) {
@@ -113,7 +156,7 @@ class Run {
             ~Joiner() {
                 {
                     const std::lock_guard lock(run.mutex_);
-                    if (!run.walkDone_ || run.nextEmit_ != run.queued_) run.stop_.store(true);
+                    if (!run.walkDone_ || run.nextSeq_ != run.queued_) run.stop_.store(true);
                     run.spaceFreed_.notify_all();
                     run.workReady_.notify_all();
                 }
@@ -285,7 +328,7 @@ class Run {
         std::unique_lock lock(mutex_);
         spaceFreed_.wait(lock, [&] { return queue_.size() < window_ || stopped(); });
         job.seq = queued_++;
-        queue_.push_back(std::move(job));
+        queue_.push_back(std::make_shared<InputWork>(std::move(job)));
         workReady_.notify_one();
     }
 
@@ -334,69 +377,252 @@ class Run {
         totalKnown_ = roots.size() == roots_.size();
     }
 
+    // Ranges of one input handed out and not yet shown: they bound the memory an input takes
+    // however large it is.
+    [[nodiscard]] unsigned rangesAhead() const { return 2 * jobs_ + 2; }
+
+    // Under mutex_: the next tasks for a worker, or none yet. Ranges of inputs already open
+    // come first (they are earlier in the output); inputs not yet opened are taken a few at a
+    // time when many wait, so that a tree of small files is handed out in batches.
+    std::vector<Task> takeTasks() {
+        std::vector<Task> tasks;
+        for (const auto& input : queue_) {
+            if (input->job.seq >= nextSeq_ + window_) break;
+            // A rest handed back is taken whatever is in flight: the ranges after it wait for
+            // it to be decided. The earliest goes first.
+            if (input->state == InputWork::State::Open && input->rangesLeft() &&
+                (!input->rest.empty() || input->inFlight < rangesAhead())) {
+                Task t{input, false, 0, 0};
+                if (!input->rest.empty()) {
+                    const auto earliest = std::min_element(input->rest.begin(), input->rest.end());
+                    std::tie(t.begin, t.end) = *earliest;
+                    input->rest.erase(earliest);
+                } else {
+                    t.begin = input->nextRange;
+                    t.end = std::min(input->file->size(), t.begin + Scanner::kRangeSize);
+                    input->nextRange = t.end;
+                }
+                ++input->inFlight;
+                ++input->searching;
+                tasks.push_back(std::move(t));
+                break;
+            }
+        }
+        if (tasks.empty()) {
+            std::size_t waiting = 0;
+            for (const auto& input : queue_)
+                waiting += input->state == InputWork::State::Waiting ? 1 : 0;
+            const std::size_t batch = std::clamp<std::size_t>(waiting / (2 * jobs_), 1, 32);
+            for (const auto& input : queue_) {
+                if (tasks.size() == batch || input->job.seq >= nextSeq_ + window_) break;
+                if (input->state != InputWork::State::Waiting) continue;
+                input->state = InputWork::State::Opening;
+                ++input->inFlight;
+                ++input->searching;
+                tasks.push_back({input, true, 0, 0});
+            }
+        }
+        // Inputs with nothing more to hand out leave the queue (their tasks keep them), once no
+        // range of theirs being searched can hand back a rest.
+        const auto before = queue_.size();
+        std::erase_if(queue_, [](const std::shared_ptr<InputWork>& input) {
+            return input->state == InputWork::State::Open && !input->rangesLeft() &&
+                   input->searching == 0;
+        });
+        if (queue_.size() != before) spaceFreed_.notify_one();
+        return tasks;
+    }
+
     void work() {
         ScanBuffers buffers;
         while (true) {
-            Job job;
+            std::vector<Task> tasks;
             {
                 std::unique_lock lock(mutex_);
-                // A worker does not run further ahead of the output than the window, so the
-                // outcomes waiting for their turn stay few.
                 workReady_.wait(lock, [&] {
-                    return stopped() || (walkDone_ && queue_.empty()) ||
-                           (!queue_.empty() && queue_.front().seq < nextEmit_ + window_);
+                    if (stopped()) return true;
+                    tasks = takeTasks();  // also drops the inputs with nothing left to hand out
+                    return !tasks.empty() || (walkDone_ && queue_.empty());
                 });
-                if (stopped() || queue_.empty()) return;
-                job = std::move(queue_.front());
-                queue_.pop_front();
-                spaceFreed_.notify_one();
+                if (tasks.empty()) return;
             }
-            Outcome outcome;
-            try {
-                if (job.walkError) {
-                    outcome.walkError = true;
-                    outcome.error = std::move(job.walkError);
-                } else {
-                    outcome = examine(job.file, buffers);
+            std::vector<std::pair<std::uint64_t, Outcome>> outcomes;
+            for (Task& task : tasks) {
+                if (stopped()) break;
+                try {
+                    run(task, buffers, outcomes);
+                } catch (const std::exception& e) {
+                    Outcome o;
+                    o.path = task.input->job.file.path;
+                    o.error = o.path + ": " + fatalText(e);
+                    o.begin = task.begin;
+                    markFailed(*task.input);
+                    outcomes.emplace_back(task.input->job.seq, std::move(o));
                 }
-            } catch (const std::exception& e) {
-                outcome = {};
-                outcome.path = job.file.path;
-                outcome.error = job.file.path + ": " + fatalText(e);
             }
-            try {
-                const std::lock_guard lock(mutex_);
-                done_.emplace(job.seq, std::move(outcome));
-                resultReady_.notify_one();
-            } catch (const std::exception& e) {
-                // The main thread would wait for this outcome for ever: end the run.
-                fail(job.file.path, job.file.path + ": " + fatalText(e));
-                stop_.store(true);
-                return;
-            }
+            if (!post(outcomes)) return;
         }
     }
 
-    Outcome examine(const FoundFile& input, ScanBuffers& buffers) {
-        Outcome o;
-        o.path = input.path;
+    // Hands the outcomes to the main thread; false when the run has to end.
+    bool post(std::vector<std::pair<std::uint64_t, Outcome>>& outcomes) {
+        if (outcomes.empty()) return true;
         try {
-            o.file = std::make_unique<InputFile>(input);
+            const std::lock_guard lock(mutex_);
+            for (auto& [seq, o] : outcomes) {
+                const std::uint64_t begin = o.begin;
+                done_.emplace(std::pair(seq, begin), std::move(o));
+            }
+            resultReady_.notify_one();
+        } catch (const std::exception& e) {
+            // The main thread would wait for these outcomes for ever: end the run.
+            fail(std::nullopt, fatalText(e));
+            stop_.store(true);
+            return false;
+        }
+        outcomes.clear();
+        return true;
+    }
+
+    void markFailed(InputWork& input) {
+        const std::lock_guard lock(mutex_);
+        input.failed = true;
+    }
+
+    void run(Task& task, ScanBuffers& buffers,
+             std::vector<std::pair<std::uint64_t, Outcome>>& outcomes) {
+        InputWork& input = *task.input;
+        const std::uint64_t seq = input.job.seq;
+        if (!task.open) {
+            RangeHits hits;
+            try {
+                hits =
+                    scanner_.search(*input.file, task.begin, task.end, buffers, bytesDone_, stop_);
+            } catch (const std::exception& e) {
+                hits = {task.begin, task.end, {}, input.job.file.path + ": " + fatalText(e)};
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                --input.searching;
+                if (hits.end < task.end && !hits.error && !hits.interrupted) {
+                    // A flood of hits ended the range early: the rest is a range of its own,
+                    // the next to be handed out.
+                    input.rest.emplace_back(hits.end, task.end);
+                    workReady_.notify_one();
+                } else if (walkDone_ && input.searching == 0) {
+                    workReady_.notify_all();  // the queue may be empty now
+                }
+            }
+            decideReady(task.input, std::move(hits), buffers, outcomes);
+            return;
+        }
+        Outcome o;
+        o.path = input.job.file.path;
+        o.input = task.input;
+        // An input that is not scanned: its one outcome says why.
+        const auto alone = [&] {
+            {
+                const std::lock_guard lock(mutex_);
+                input.state = InputWork::State::Open;  // with no file: nothing to hand out
+                --input.searching;
+                workReady_.notify_all();  // the queue may be empty now
+            }
+            outcomes.emplace_back(seq, std::move(o));
+        };
+        if (input.job.walkError) {
+            o.walkError = true;
+            o.error = std::move(input.job.walkError);
+            alone();
+            return;
+        }
+        std::shared_ptr<InputFile> file;
+        try {
+            file = std::make_shared<InputFile>(input.job.file);
         } catch (const std::exception& e) {
             o.error = e.what();
-            return o;
+            alone();
+            return;
         }
         {
             const std::lock_guard lock(identities_);
-            if (written_.count(o.file->identity()) != 0) {
+            if (written_.count(file->identity()) != 0) {
                 o.ownOutput = true;
-                return o;
+                alone();
+                return;
             }
             // Opened through another name than the walk saw (a path that changed since).
-            if (options_.force) inputs_.insert(o.file->identity());
+            if (options_.force) inputs_.insert(file->identity());
         }
-        o.scan = scanner_.scan(*o.file, buffers, bytesDone_, stop_);
-        return o;
+        input.decider = std::make_unique<FileDecider>(scanner_, *file);
+        const std::uint64_t first = std::min(file->size(), Scanner::kRangeSize);
+        {
+            const std::lock_guard lock(mutex_);
+            input.file = file;
+            input.nextRange = first;
+            input.state = InputWork::State::Open;
+            // The other ranges of a large input are for every worker.
+            if (input.rangesLeft()) workReady_.notify_all();
+        }
+        task.open = false;
+        task.begin = 0;
+        task.end = first;
+        run(task, buffers, outcomes);
+    }
+
+    // Takes `hits` into the input's decisions, and decides every range that is ready in order,
+    // unless another worker is doing so: it then decides these too.
+    void decideReady(const std::shared_ptr<InputWork>& work, RangeHits hits, ScanBuffers& buffers,
+                     std::vector<std::pair<std::uint64_t, Outcome>>& outcomes) {
+        InputWork& input = *work;
+        std::unique_lock lock(input.decideMutex);
+        if (input.finished) return;  // a range after a failed one
+        input.ready.emplace(hits.begin, std::move(hits));
+        if (input.deciding) return;
+        input.deciding = true;
+        while (true) {
+            const auto next = input.ready.find(input.decidedTo);
+            if (next == input.ready.end()) break;
+            RangeHits range = std::move(next->second);
+            input.ready.erase(next);
+            lock.unlock();
+            Outcome o;
+            o.path = input.job.file.path;
+            o.file = input.file;
+            o.begin = range.begin;
+            o.end = range.end;
+            o.input = work;
+            const bool failed = range.error.has_value() || range.interrupted;
+            try {
+                o.scan = input.decider->decide(std::move(range), buffers);
+            } catch (const std::exception& e) {
+                o.scan = {};
+                o.scan.error = o.path + ": " + fatalText(e);
+            }
+            o.last = failed || o.scan.error || o.end >= input.file->size();
+            if (o.last && !failed && o.scan.error) markFailed(input);
+            if (failed) markFailed(input);
+            const std::uint64_t end = o.end;
+            const bool last = o.last;
+            outcomes.emplace_back(input.job.seq, std::move(o));
+            // Shown as soon as it is decided, not when the input's last range is.
+            if (!post(outcomes)) return;
+            lock.lock();
+            input.decidedTo = end;
+            if (last) {
+                input.finished = true;
+                input.ready.clear();  // ranges after a failed one are not shown
+                break;
+            }
+        }
+        input.deciding = false;
+    }
+
+    // A range shown: one more of the input's ranges may be handed out.
+    void releaseRange(const Outcome& o) {
+        if (!o.input) return;
+        const std::lock_guard lock(mutex_);
+        --o.input->inFlight;
+        workReady_.notify_one();
     }
 
     // The main thread: takes the outcomes in input order, saves and shows what they found.
@@ -405,21 +631,30 @@ class Run {
             std::optional<Outcome> next;
             {
                 std::unique_lock lock(mutex_);
+                const auto key = [&] { return std::pair(nextSeq_, nextBegin_); };
                 const bool ready = resultReady_.wait_for(lock, 100ms, [&] {
-                    return stopped() || done_.count(nextEmit_) != 0 ||
-                           (walkDone_ && nextEmit_ == queued_);
+                    return stopped() || done_.count(key()) != 0 ||
+                           (walkDone_ && nextSeq_ == queued_);
                 });
                 if (stopped()) return;
                 if (ready) {
-                    const auto it = done_.find(nextEmit_);
+                    const auto it = done_.find(key());
                     if (it == done_.end()) return;  // every input has been shown
                     next = std::move(it->second);
                     done_.erase(it);
-                    ++nextEmit_;
-                    workReady_.notify_one();  // the window moved on by one input
+                    if (next->last) {
+                        ++nextSeq_;
+                        nextBegin_ = 0;
+                    } else {
+                        nextBegin_ = next->end;
+                    }
+                    workReady_.notify_all();  // the window moved on
                 }
             }
-            if (next) emit(*next);
+            if (next) {
+                emit(*next);
+                releaseRange(*next);
+            }
             console_.progress(bytesDone_.load(), totalKnown_.load()
                                                      ? std::optional(countedBytes_.load())
                                                      : std::nullopt);
@@ -433,8 +668,10 @@ class Run {
             return;
         }
         if (o.scan.interrupted) return;
-        ++files_;
-        bytes_ += o.file->size();
+        if (o.begin == 0) {
+            ++files_;
+            bytes_ += o.file->size();
+        }
         tally_.implausibleDropped += o.scan.tally.implausibleDropped;
         tally_.insideModules += o.scan.tally.insideModules;
         tally_.outsideSizeRange += o.scan.tally.outsideSizeRange;
@@ -604,14 +841,14 @@ class Run {
 
     // Between the walker, the workers and the main thread.
     std::mutex mutex_;
-    std::condition_variable spaceFreed_;   // the walker waits for room in the queue
-    std::condition_variable workReady_;    // workers wait for an input within the window
-    std::condition_variable resultReady_;  // the main thread waits for the next outcome
-    std::deque<Job> queue_;
+    std::condition_variable spaceFreed_;            // the walker waits for room in the queue
+    std::condition_variable workReady_;             // workers wait for an input within the window
+    std::condition_variable resultReady_;           // the main thread waits for the next outcome
+    std::deque<std::shared_ptr<InputWork>> queue_;  // inputs with work left to hand out
     std::uint64_t queued_ = 0;
     bool walkDone_ = false;
-    std::map<std::uint64_t, Outcome> done_;
-    std::uint64_t nextEmit_ = 0;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Outcome> done_;  // by input, position
+    std::uint64_t nextSeq_ = 0, nextBegin_ = 0;                        // the outcome to show next
 
     std::mutex identities_;
     std::unordered_set<FileIdentity, FileIdentityHash> written_;

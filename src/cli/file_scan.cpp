@@ -117,11 +117,12 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
 // The pending candidates and the end of the last module accepted, across the ranges of a file.
 class FileDecider::State {
   public:
-    State(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers)
-        : scanner_(scanner), file_(file), buffers_(buffers), source_(file) {}
+    State(const Scanner& scanner, const InputFile& file)
+        : scanner_(scanner), file_(file), source_(file) {}
 
-    FileScan decide(RangeHits hits) {
+    FileScan decide(RangeHits hits, ScanBuffers& buffers) {
         result_ = {};
+        buffers_ = &buffers;
         try {
             for (const Candidate& c : hits.candidates) pending_.push(c);
             hits.candidates = {};
@@ -260,7 +261,7 @@ class FileDecider::State {
     }
 
     Digest hash(std::uint64_t start, std::uint64_t length) {
-        std::uint8_t* const buffer = buffers_.hash();
+        std::uint8_t* const buffer = buffers_->hash();
         Sha256 sha;
         for (std::uint64_t done = 0; done < length;) {
             const auto piece =
@@ -275,7 +276,7 @@ class FileDecider::State {
 
     const Scanner& scanner_;
     const InputFile& file_;
-    ScanBuffers& buffers_;
+    ScanBuffers* buffers_ = nullptr;  // the deciding thread's
     FileSource source_;
     std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
     std::uint64_t acceptedStart_ = 0, acceptedEnd_ = 0;  // of the last exact module
@@ -284,13 +285,13 @@ class FileDecider::State {
     FileScan result_;
 };
 
-FileDecider::FileDecider(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers)
-    : state_(std::make_unique<State>(scanner, file, buffers)) {}
+FileDecider::FileDecider(const Scanner& scanner, const InputFile& file)
+    : state_(std::make_unique<State>(scanner, file)) {}
 
 FileDecider::~FileDecider() = default;
 
-FileScan FileDecider::decide(RangeHits hits) {
-    return state_->decide(std::move(hits));
+FileScan FileDecider::decide(RangeHits hits, ScanBuffers& buffers) {
+    return state_->decide(std::move(hits), buffers);
 }
 
 Scanner::Scanner(ScanSettings settings) : settings_(std::move(settings)) {
@@ -314,7 +315,7 @@ Scanner::~Scanner() = default;
 
 FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
                        std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) const {
-    FileDecider decider(*this, file, buffers);
+    FileDecider decider(*this, file);
     FileScan all;
     const auto append = [&](FileScan part) {
         all.found.insert(all.found.end(), std::make_move_iterator(part.found.begin()),
@@ -333,7 +334,7 @@ FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
         RangeHits hits = search(file, at, end, buffers, bytesDone, stop);
         at = hits.end;
         const bool ended = hits.error || hits.interrupted;
-        append(decider.decide(std::move(hits)));
+        append(decider.decide(std::move(hits), buffers));
         if (ended || all.error) break;
     } while (at < file.size());
     return all;

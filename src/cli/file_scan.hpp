@@ -112,14 +112,15 @@ class Scanner;
 // modules in order of their start, exactly as in a scan of the whole input by one thread.
 class FileDecider {
   public:
-    FileDecider(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers);
+    FileDecider(const Scanner& scanner, const InputFile& file);
     ~FileDecider();
     FileDecider(const FileDecider&) = delete;
     FileDecider& operator=(const FileDecider&) = delete;
 
     // Decides what the hits of `hits` (the range after the ones given before) settle; at the
-    // input's end, everything left. Returns what was found or dropped meanwhile.
-    FileScan decide(RangeHits hits);
+    // input's end, everything left. Returns what was found or dropped meanwhile. Any thread may
+    // call it, one at a time, with its own buffers.
+    FileScan decide(RangeHits hits, ScanBuffers& buffers);
 
   private:
     class State;
