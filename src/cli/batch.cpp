@@ -219,6 +219,10 @@ class Run {
             if (stopped()) return;
             show(o, f);
         }
+        if (o.scan.workSpent)
+            console_.message(o.path +
+                             ": the work allowed for this input ran out; later hits were not "
+                             "examined in full");
         if (o.scan.error) {
             console_.message(*o.scan.error);
             ++errors_;

@@ -54,10 +54,30 @@ std::uint8_t* ScanBuffers::hash() {
 // The state of one file's scan: the pending candidates and the end of the last module accepted.
 class Scanner::Pass {
   public:
-    Pass(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers)
-        : scanner_(scanner), file_(file), buffers_(buffers), source_(file) {}
+    // The examinations of the file share one work allowance, which also sees the stop flag.
+    Pass(const Scanner& scanner, const InputFile& file, ScanBuffers& buffers,
+         const std::atomic<bool>& stop)
+        : scanner_(scanner),
+          file_(file),
+          buffers_(buffers),
+          source_(file),
+          work_(formats::Work::allowanceFor(file.size()), &stop) {
+        source_.setWork(&work_);
+    }
 
     void run(std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) {
+        walk(bytesDone, stop);
+        result_.workSpent = work_.cut() && !stop.load(std::memory_order_relaxed);
+        // A stop seen inside an examination leaves that hit and the later ones undecided.
+        if (stop.load(std::memory_order_relaxed)) result_.interrupted = true;
+    }
+
+    FileScan take() { return std::move(result_); }
+
+  private:
+    // Reads the file block by block, finding hits and deciding every candidate that no later hit
+    // can precede.
+    void walk(std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) {
         if (scanner_.literals_.empty()) return;
         const std::size_t overlap = scanner_.matcher_->longest() - 1;
         const std::size_t lead = (overlap + 63) / 64 * 64;
@@ -99,9 +119,6 @@ class Scanner::Pass {
         decideBefore(std::numeric_limits<std::uint64_t>::max());
     }
 
-    FileScan take() { return std::move(result_); }
-
-  private:
     void addCandidate(std::uint64_t hitAt, std::size_t literal) {
         const Literal& lit = scanner_.literals_[literal];
         if (lit.headerOffset > 0 && hitAt < static_cast<std::uint64_t>(lit.headerOffset)) return;
@@ -111,7 +128,7 @@ class Scanner::Pass {
     }
 
     void decideBefore(std::uint64_t mark) {
-        while (!pending_.empty() && pending_.top().start < mark) {
+        while (!pending_.empty() && pending_.top().start < mark && !work_.stopRequested()) {
             Candidate c = pending_.top();
             pending_.pop();
             // Several signatures of one kind at one start ("if" and "if  "): the longest names it.
@@ -137,7 +154,7 @@ class Scanner::Pass {
         f.start = c.start;
         f.format = lit.format;
         f.signature = lit.bytes;
-        f.examination = lit.format->examine(source_, c.start);
+        f.examination = formats::examine(*lit.format, source_, c.start);
         const std::uint64_t extent = std::min(f.examination.length, file_.size() - c.start);
         f.dataStart = c.start;
         f.saved = extent;
@@ -178,6 +195,7 @@ class Scanner::Pass {
     const InputFile& file_;
     ScanBuffers& buffers_;
     FileSource source_;
+    formats::Work work_;
     std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
     std::uint64_t acceptedEnd_ = 0;
     FileScan result_;
@@ -204,7 +222,7 @@ Scanner::~Scanner() = default;
 
 FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
                        std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) const {
-    Pass pass(*this, file, buffers);
+    Pass pass(*this, file, buffers, stop);
     try {
         pass.run(bytesDone, stop);
     } catch (const FileError& e) {

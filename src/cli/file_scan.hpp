@@ -57,6 +57,9 @@ struct FileScan {
     FileTally tally;
     std::optional<std::string> error;  // why the scan stopped early
     bool interrupted = false;
+    // The work allowed for the input's examinations ran out: the hits from then on were not
+    // examined in full and count as implausible.
+    bool workSpent = false;
 };
 
 // The working memory of one scanning thread, kept from file to file: buffers this large would

@@ -9,8 +9,10 @@ std::uint64_t offsetAdd(std::uint64_t start, std::uint64_t offset) {
     return offset > max - start ? max : start + offset;
 }
 
-Block::Block(const Source& source, std::uint64_t start, std::uint64_t offset, std::size_t size)
-    : bytes_(size) {
+Block::Block(const Source& source, std::uint64_t start, std::uint64_t offset, std::size_t size) {
+    // A read refused by the work allowance leaves the block empty: every field reads as zero.
+    if (!source.spend(kReadCost + size)) return;
+    bytes_.resize(size);
     source.read(offsetAdd(start, offset), bytes_);
 }
 

@@ -3,6 +3,7 @@
 // fields past its end read as zero, like the input past its end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,10 +12,17 @@
 
 namespace formats {
 
+// start + offset, or UINT64_MAX when that does not fit.
+std::uint64_t offsetAdd(std::uint64_t start, std::uint64_t offset);
+
 class Block {
   public:
+    // What one read costs of the source's work allowance besides its bytes.
+    static constexpr std::uint64_t kReadCost = 16;
+
     Block() = default;
-    // Reads `size` bytes at `start + offset` (saturating instead of wrapping past 2^64).
+    // Reads `size` bytes at `start + offset` (saturating instead of wrapping past 2^64), charged
+    // to the source's work allowance; when that refuses, the block is empty.
     Block(const Source& source, std::uint64_t start, std::uint64_t offset, std::size_t size);
 
     [[nodiscard]] std::size_t size() const { return bytes_.size(); }
@@ -36,6 +44,15 @@ class Block {
   private:
     std::vector<std::uint8_t> bytes_;
 };
+
+// `N` bytes at `start + offset` without a block of their own, for the few cheap checks that most
+// false hits fail; charged like a block, and all zero when the work allowance refuses them.
+template <std::size_t N>
+std::array<std::uint8_t, N> peek(const Source& source, std::uint64_t start, std::uint64_t offset) {
+    std::array<std::uint8_t, N> bytes{};
+    if (source.spend(Block::kReadCost + N)) source.read(offsetAdd(start, offset), bytes);
+    return bytes;
+}
 
 // Sequential reading from a module offset on, through a small window, for formats whose data
 // must be walked byte by byte.
@@ -59,8 +76,5 @@ class Cursor {
     std::uint64_t windowAt_ = 0;
     Block window_;
 };
-
-// start + offset, or UINT64_MAX when that does not fit.
-std::uint64_t offsetAdd(std::uint64_t start, std::uint64_t offset);
 
 }  // namespace formats

@@ -30,6 +30,23 @@ bool messageIsText(const Block& h) {
 }  // namespace
 
 Examination examine669(const Source& source, std::uint64_t start) {
+    // Any text holds the two letters, so most hits are false: four bytes (the counts, the loop
+    // order and the first order) tell nearly all of them before the header is read.
+    const auto magic = peek<2>(source, start, 0);
+    if (!(magic[0] == 'i' && magic[1] == 'f') && !(magic[0] == 'J' && magic[1] == 'N'))
+        return implausible("no \"if\" or \"JN\"");
+    const auto counts = peek<4>(source, start, kSamples);
+    if (counts[0] == 0) return implausible("no samples");
+    if (counts[0] > 64) return implausible("sample count " + std::to_string(counts[0]) + " > 64");
+    if (counts[1] == 0) return implausible("no patterns");
+    if (counts[1] > 128)
+        return implausible("pattern count " + std::to_string(counts[1]) + " > 128");
+    if (counts[2] >= 128) return implausible("loop order " + std::to_string(counts[2]) + " >= 128");
+    if (counts[3] == kEnd) return implausible("empty order list");
+    if (counts[3] >= counts[1])
+        return implausible("order " + hex(counts[3]) + " >= pattern count " +
+                           std::to_string(counts[1]));
+
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(kMessage, kLineSize));
     if (!h.matches(0, "if") && !h.matches(0, "JN"))

@@ -38,10 +38,14 @@ std::optional<CompressedEnd> compressedEnd(const Source& source, std::uint64_t s
     const std::uint64_t blocks = (frames + perBlock - 1) / perBlock * (stereo ? 2 : 1);
     if (blocks > budget) return std::nullopt;
     budget -= blocks;
+    Cursor c(source, start, at);
     for (std::uint64_t b = 0; b < blocks; ++b) {
         // Past the input, the remaining blocks hold at least their byte counts.
         if (pastEnd(source, start, at, 2)) return CompressedEnd{at + (blocks - b) * 2, true};
-        at += 2 + Block(source, start, at, 2).u16le(0);
+        // Each block read is charged, so a walk over short blocks ends with the allowance.
+        if (!source.spend(2) || source.cut()) return CompressedEnd{at, true};
+        c.seek(at);
+        at += 2 + c.u16le();
     }
     return CompressedEnd{at, false};
 }
@@ -91,6 +95,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
                            title);
     };
     for (std::size_t i = 0; i < instruments; ++i) {
+        if (source.cut()) break;
         const std::uint64_t at = pointer(i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("instrument", i + 1, at);
@@ -100,6 +105,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         end = std::max(end, at + kInstrumentSize);
     }
     for (std::size_t i = 0; i < samples; ++i) {
+        if (source.cut()) break;
         const std::uint64_t at = pointer(instruments + i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("sample", i + 1, at);
@@ -130,6 +136,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         end = std::max(end, dataEnd);
     }
     for (std::size_t i = 0; i < patterns; ++i) {
+        if (source.cut()) break;
         const std::uint64_t at = pointer(instruments + samples + i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("pattern", i, at);

@@ -31,6 +31,18 @@ unsigned channelsOf(std::string_view tag) {
 }  // namespace
 
 Examination examineMod(const Source& source, std::uint64_t start) {
+    // A tag that some data repeats makes a hit every few bytes: the first sample's finetune and
+    // volume tell most of them before the header is read.
+    const auto tagBytes = peek<4>(source, start, kTag);
+    const std::string_view tagText(reinterpret_cast<const char*>(tagBytes.data()), 4);
+    const unsigned tagChannels = channelsOf(tagText);
+    if (tagChannels == 0 || tagChannels > 32)
+        return implausible("unknown tag \"" + printable(tagText) + "\"");
+    const auto first = peek<2>(source, start, kSampleHeaders + 24);
+    if (first[0] > 15)
+        return implausible("sample 1 finetune " + std::to_string(first[0]) + " > 15");
+    if (first[1] > 64) return implausible("sample 1 volume " + std::to_string(first[1]) + " > 64");
+
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(0, 20));
     const std::string tag = h.text(kTag, 4);

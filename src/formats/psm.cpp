@@ -106,7 +106,7 @@ Examination examineNew(const Source& source, std::uint64_t start) {
     std::uint64_t at = 12;
     unsigned chunks = 0;
     // Walk the chunks while their headers lie inside the input; past it, the stated size stands.
-    while (at < end && offsetAdd(start, at + 8) <= source.size()) {
+    while (at < end && offsetAdd(start, at + 8) <= source.size() && !source.cut()) {
         if (++chunks > kMaxChunks) return implausible("more than 65536 chunks", title);
         const Block c(source, start, at, 8);
         const std::string id = c.text(0, 4);

@@ -69,7 +69,7 @@ Examination examinePtm(const Source& source, std::uint64_t start) {
                                title);
         end = std::max(end, data + length);
     }
-    for (unsigned i = 0; i < patterns; ++i) {
+    for (unsigned i = 0; i < patterns && !source.cut(); ++i) {
         const std::uint64_t at = std::uint64_t{h.u16le(352 + 2 * i)} * 16;
         if (at == 0) continue;
         if (at < tablesEnd)

@@ -1,5 +1,6 @@
 // Every format with its signatures and examiner, in Kind order.
 #include <array>
+#include <string>
 
 #include "formats/examiners.hpp"
 #include "formats/format.hpp"
@@ -64,6 +65,19 @@ std::span<const Format> allFormats() {
 
 const Format& formatOf(Kind kind) {
     return kFormats[static_cast<std::size_t>(kind)];
+}
+
+Examination examine(const Format& format, const Source& source, std::uint64_t start) {
+    Examination e = format.examine(source, start);
+    if (!source.cut()) return e;
+    const Work& work = *source.work();
+    return {0,
+            Verdict::Implausible,
+            work.stopRequested() ? "not examined in full: the scan was stopped"
+                                 : "not examined in full: the work allowed for this input (" +
+                                       std::to_string(work.spent()) + " units) is spent",
+            std::move(e.title),
+            {}};
 }
 
 std::string_view verdictName(Verdict verdict) {

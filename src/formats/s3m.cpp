@@ -88,7 +88,7 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
                 title);
         end = std::max(end, data + length);
     }
-    for (unsigned i = 0; i < patterns; ++i) {
+    for (unsigned i = 0; i < patterns && !source.cut(); ++i) {
         const std::uint64_t at = std::uint64_t{t.u16le(orders + 2 * (instruments + i))} * 16;
         if (at == 0) continue;
         if (at < tablesEnd)

@@ -82,7 +82,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
 
     Cursor c(source, start, nameAt);
     std::vector<std::string> names;
-    for (std::uint32_t i = 0; i < nameCount; ++i) {
+    for (std::uint32_t i = 0; i < nameCount && !source.cut(); ++i) {
         if (version >= 64) (void)packedIndex(c);  // the length, NUL included
         names.push_back(c.zeroTerminated(kMaxName));
         c.skip(4);  // object flags
@@ -90,7 +90,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
     std::uint64_t end = c.offset();
     c.seek(importAt);
     std::vector<std::int64_t> importNames;
-    for (std::uint32_t i = 0; i < importCount; ++i) {
+    for (std::uint32_t i = 0; i < importCount && !source.cut(); ++i) {
         (void)packedIndex(c);  // class package
         (void)packedIndex(c);  // class name
         if (version >= 60)
@@ -102,7 +102,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
     end = std::max(end, c.offset());
     c.seek(exportAt);
     std::vector<Export> exports;
-    for (std::uint32_t i = 0; i < exportCount; ++i) {
+    for (std::uint32_t i = 0; i < exportCount && !source.cut(); ++i) {
         Export e;
         e.classRef = packedIndex(c);
         (void)packedIndex(c);          // super class
