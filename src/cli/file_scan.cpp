@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <queue>
+#include <deque>
 
 #include "scan/literal_matcher.hpp"
 
@@ -30,6 +30,57 @@ struct LaterStart {
         if (a.start != b.start) return a.start > b.start;
         return a.formatOrder > b.formatOrder;
     }
+};
+
+// The candidates waiting to be decided, earliest start (then kind) first. Hits arrive by
+// position, so the candidates of one header offset arrive in start order but for the few that a
+// block boundary delays: each header offset keeps a queue of its own, and the earliest candidate
+// is the least of a handful of fronts. A hit flood costs a few steps a hit, not a heap's walk.
+class CandidateQueue {
+  public:
+    explicit CandidateQueue(const std::vector<Scanner::Literal>& literals) {
+        std::vector<std::int64_t> offsets;
+        for (const Scanner::Literal& lit : literals) {
+            auto it = std::find(offsets.begin(), offsets.end(), lit.headerOffset);
+            if (it == offsets.end()) it = offsets.insert(offsets.end(), lit.headerOffset);
+            laneOf_.push_back(static_cast<std::size_t>(it - offsets.begin()));
+        }
+        lanes_.resize(offsets.size());
+    }
+
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+
+    void push(const Candidate& c) {
+        std::deque<Candidate>& lane = lanes_[laneOf_[c.literal]];
+        auto at = lane.end();
+        while (at != lane.begin() && LaterStart()(*(at - 1), c)) --at;
+        lane.insert(at, c);
+        ++size_;
+        earliest_ = earliest();
+    }
+
+    [[nodiscard]] const Candidate& top() const { return lanes_[earliest_].front(); }
+
+    void pop() {
+        lanes_[earliest_].pop_front();
+        --size_;
+        earliest_ = earliest();
+    }
+
+  private:
+    [[nodiscard]] std::size_t earliest() const {
+        std::size_t best = lanes_.size();
+        for (std::size_t i = 0; i < lanes_.size(); ++i)
+            if (!lanes_[i].empty() &&
+                (best == lanes_.size() || LaterStart()(lanes_[best].front(), lanes_[i].front())))
+                best = i;
+        return best;
+    }
+
+    std::vector<std::size_t> laneOf_;  // by literal
+    std::vector<std::deque<Candidate>> lanes_;
+    std::size_t size_ = 0;
+    std::size_t earliest_ = 0;  // the lane whose front is top()
 };
 
 }  // namespace
@@ -61,7 +112,8 @@ class Scanner::Pass {
           file_(file),
           buffers_(buffers),
           source_(file),
-          work_(formats::Work::allowanceFor(file.size()), &stop) {
+          work_(formats::Work::allowanceFor(file.size()), &stop),
+          pending_(scanner.literals_) {
         source_.setWork(&work_);
     }
 
@@ -103,6 +155,11 @@ class Scanner::Pass {
                     // A hit wholly inside the carried bytes was seen in the previous block.
                     if (pos + scanner_.literals_[literal].bytes.size() <= carried) return;
                     addCandidate(dataStart + pos, literal);
+                    // Hits come by position, and none of a later block lies more than the
+                    // overlap before this one: candidates far enough behind are decided now,
+                    // so few wait at any time however many hits a block holds.
+                    const std::uint64_t back = overlap + scanner_.maxHeaderOffset_;
+                    if (dataStart + pos > back) decideBefore(dataStart + pos - back);
                 });
             offset += n;
             bytesDone.fetch_add(n, std::memory_order_relaxed);
@@ -124,6 +181,13 @@ class Scanner::Pass {
         if (lit.headerOffset > 0 && hitAt < static_cast<std::uint64_t>(lit.headerOffset)) return;
         const std::uint64_t start = hitAt - static_cast<std::uint64_t>(lit.headerOffset);
         if (start >= file_.size()) return;
+        // A hit that a few bytes tell is no module is dropped at once (unless implausible hits
+        // are kept): a flood of one signature then costs a few reads a hit.
+        if (!scanner_.settings_.all && lit.format->mayBeModule != nullptr &&
+            !lit.format->mayBeModule(source_, start)) {
+            ++result_.tally.implausibleDropped;
+            return;
+        }
         pending_.push({start, literal, static_cast<std::size_t>(lit.format->kind)});
     }
 
@@ -196,7 +260,7 @@ class Scanner::Pass {
     ScanBuffers& buffers_;
     FileSource source_;
     formats::Work work_;
-    std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
+    CandidateQueue pending_;
     std::uint64_t acceptedEnd_ = 0;
     FileScan result_;
 };

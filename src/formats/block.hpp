@@ -46,11 +46,11 @@ class Block {
 };
 
 // `N` bytes at `start + offset` without a block of their own, for the few cheap checks that most
-// false hits fail; charged like a block, and all zero when the work allowance refuses them.
+// false hits fail; charged by their bytes alone, and all zero when the work allowance refuses.
 template <std::size_t N>
 std::array<std::uint8_t, N> peek(const Source& source, std::uint64_t start, std::uint64_t offset) {
     std::array<std::uint8_t, N> bytes{};
-    if (source.spend(Block::kReadCost + N)) source.read(offsetAdd(start, offset), bytes);
+    if (source.spend(N)) source.read(offsetAdd(start, offset), bytes);
     return bytes;
 }
 

@@ -18,6 +18,10 @@ Examination examineAmf(const Source& source, std::uint64_t start);
 Examination examinePsm(const Source& source, std::uint64_t start);
 Examination examineXm(const Source& source, std::uint64_t start);
 Examination examineIt(const Source& source, std::uint64_t start);
+// A few cheap checks on the first bytes that most false hits fail: false means that the
+// examiner would find the hit implausible.
+bool mayBeMod(const Source& source, std::uint64_t start);
+bool mayBe669(const Source& source, std::uint64_t start);
 // Kinds the batch command alone looks for.
 Examination examineUmx(const Source& source, std::uint64_t start);
 Examination examineJ2b(const Source& source, std::uint64_t start);

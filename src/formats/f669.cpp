@@ -2,6 +2,7 @@
 // break tables), 25 bytes per sample, 1536 bytes per pattern (64 rows of 8 channels of 3 bytes),
 // then the sample data. The signature is two letters that any text holds, so the checks have to
 // be strict.
+#include <array>
 #include <string>
 
 #include "formats/block.hpp"
@@ -27,39 +28,39 @@ bool messageIsText(const Block& h) {
     return control * 8 <= kMessageSize;
 }
 
+// Any text holds the two letters, so most hits are false: the two letters and four bytes (the
+// counts, the loop order and the first order) tell nearly all of them before the header is read.
+bool magicFits(const std::array<std::uint8_t, 2>& m) {
+    return (m[0] == 'i' && m[1] == 'f') || (m[0] == 'J' && m[1] == 'N');
+}
+
+bool countsFit(const std::array<std::uint8_t, 4>& c) {
+    return c[0] >= 1 && c[0] <= 64 && c[1] >= 1 && c[1] <= 128 && c[2] < 128 && c[3] != kEnd &&
+           c[3] < c[1];
+}
+
 }  // namespace
 
+bool mayBe669(const Source& source, std::uint64_t start) {
+    return magicFits(peek<2>(source, start, 0)) && countsFit(peek<4>(source, start, kSamples));
+}
+
 Examination examine669(const Source& source, std::uint64_t start) {
-    // Any text holds the two letters, so most hits are false: four bytes (the counts, the loop
-    // order and the first order) tell nearly all of them before the header is read.
-    const auto magic = peek<2>(source, start, 0);
-    if (!(magic[0] == 'i' && magic[1] == 'f') && !(magic[0] == 'J' && magic[1] == 'N'))
-        return implausible("no \"if\" or \"JN\"");
+    if (!magicFits(peek<2>(source, start, 0))) return implausible("no \"if\" or \"JN\"");
     const auto counts = peek<4>(source, start, kSamples);
-    if (counts[0] == 0) return implausible("no samples");
-    if (counts[0] > 64) return implausible("sample count " + std::to_string(counts[0]) + " > 64");
-    if (counts[1] == 0) return implausible("no patterns");
-    if (counts[1] > 128)
-        return implausible("pattern count " + std::to_string(counts[1]) + " > 128");
-    if (counts[2] >= 128) return implausible("loop order " + std::to_string(counts[2]) + " >= 128");
-    if (counts[3] == kEnd) return implausible("empty order list");
-    if (counts[3] >= counts[1])
+    if (!countsFit(counts)) {
+        if (counts[0] == 0) return implausible("no samples");
+        if (counts[0] > 64) return implausible(withNumber("sample count ", counts[0], " > 64"));
+        if (counts[1] == 0) return implausible("no patterns");
+        if (counts[1] > 128) return implausible(withNumber("pattern count ", counts[1], " > 128"));
+        if (counts[2] >= 128) return implausible(withNumber("loop order ", counts[2], " >= 128"));
+        if (counts[3] == kEnd) return implausible("empty order list");
         return implausible("order " + hex(counts[3]) + " >= pattern count " +
                            std::to_string(counts[1]));
-
+    }
+    const unsigned samples = counts[0], patterns = counts[1];
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(kMessage, kLineSize));
-    if (!h.matches(0, "if") && !h.matches(0, "JN"))
-        return implausible("no \"if\" or \"JN\"", title);
-    const unsigned samples = h.u8(kSamples), patterns = h.u8(kPatterns);
-    if (samples == 0) return implausible("no samples", title);
-    if (samples > 64)
-        return implausible("sample count " + std::to_string(samples) + " > 64", title);
-    if (patterns == 0) return implausible("no patterns", title);
-    if (patterns > 128)
-        return implausible("pattern count " + std::to_string(patterns) + " > 128", title);
-    if (h.u8(kLoopOrder) >= 128)
-        return implausible("loop order " + std::to_string(h.u8(kLoopOrder)) + " >= 128", title);
 
     // The order list: patterns up to an 0xFF end; unused entries are 0xFF or name a pattern.
     bool ended = false;

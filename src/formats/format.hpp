@@ -129,6 +129,10 @@ struct Format {
     std::string_view ext;   // "mod", "s3m", ...
     std::span<const Signature> signatures;
     Examiner examine;
+    // For kinds whose signatures many false hits share: a few cheap checks, false when `examine`
+    // would find the hit implausible, so that a flood of hits can be told without examining
+    // each. Reads only a few bytes; none for the other kinds.
+    bool (*mayBeModule)(const Source& source, std::uint64_t start) = nullptr;
 };
 
 // Runs the format's examiner on the hit at `start`. When the source's work allowance ran out or a

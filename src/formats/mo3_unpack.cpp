@@ -48,9 +48,23 @@ std::uint32_t Mo3Unpacker::gamma(std::uint32_t value) {
     return value;
 }
 
+bool Mo3Unpacker::copy(std::size_t n) {
+    n = std::min(n, copyLeft_);
+    if (out_.size() + n > charged_) {
+        const std::size_t more = out_.size() + n - charged_;
+        if (!source_.spend(more) || source_.cut()) return false;
+        charged_ += more;
+    }
+    const std::size_t from = out_.size() - copyBack_;
+    for (std::size_t i = 0; i < n; ++i) out_.push_back(out_[from + i]);
+    copyLeft_ -= n;
+    return true;
+}
+
 Mo3Unpacker::Status Mo3Unpacker::unpackTo(std::size_t wanted) {
     if (status_ != Status::Partial) return status_;
     wanted = std::min(wanted, size_);
+    if (!copy(wanted - std::min(wanted, out_.size()))) return status_ = Status::Cut;
     while (out_.size() < wanted && !exhausted_) {
         // The allowance is asked before the bytes are made, so a refused request makes none.
         if (out_.size() >= charged_) {
@@ -79,14 +93,9 @@ Mo3Unpacker::Status Mo3Unpacker::unpackTo(std::size_t wanted) {
         if (length <= 0 || length > static_cast<std::int64_t>(size_) - have || distance >= 0 ||
             have + distance < 0)
             return status_ = Status::Damaged;
-        const auto n = static_cast<std::size_t>(length);
-        if (out_.size() + n > charged_) {
-            const std::size_t more = out_.size() + n - charged_;
-            if (!source_.spend(more) || source_.cut()) return status_ = Status::Cut;
-            charged_ += more;
-        }
-        const auto from = static_cast<std::size_t>(have + distance);
-        for (std::size_t i = 0; i < n; ++i) out_.push_back(out_[from + i]);
+        copyLeft_ = static_cast<std::size_t>(length);
+        copyBack_ = static_cast<std::size_t>(-distance);
+        if (!copy(wanted - out_.size())) return status_ = Status::Cut;
     }
     if (source_.cut())
         status_ = Status::Cut;

@@ -39,6 +39,8 @@ class Mo3Unpacker {
     unsigned byte();
     unsigned bit();
     std::uint32_t gamma(std::uint32_t value);
+    // Makes up to `n` bytes of the back-reference in hand; false when the allowance refuses.
+    bool copy(std::size_t n);
 
     const Source& source_;
     Cursor in_;
@@ -47,7 +49,11 @@ class Mo3Unpacker {
     unsigned control_ = 0, left_ = 0;
     bool exhausted_ = false;
     std::int64_t previous_ = 0;  // the last back-reference's distance (negative)
-    std::size_t charged_ = 0;    // bytes of output charged to the work allowance
+    // What is left of a back-reference that reached past the bytes wanted, made at the next
+    // request: its length and the distance back to copy from.
+    std::size_t copyLeft_ = 0;
+    std::size_t copyBack_ = 0;
+    std::size_t charged_ = 0;  // bytes of output charged to the work allowance
     std::vector<std::uint8_t> out_;
     Status status_ = Status::Partial;
 };

@@ -1,0 +1,92 @@
+// The batch command's scan over inputs built to be costly: each bomb of tests/support/bombs is
+// written to a scratch file and scanned for every kind on one thread, and what it cost is shown
+// in nanoseconds per input byte with the work the examinations were charged. Then each bomb is
+// scanned again with the stop flag set while an examination runs, and the time until the scan
+// gives up is shown.
+//
+//   bomb_bench [SIZE_MIB]   (default 16; the floods are four times as large)
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "cli/file_scan.hpp"
+#include "cli/input_file.hpp"
+#include "formats/format.hpp"
+#include "support/bombs.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<formats::Kind> everyKind() {
+    std::vector<formats::Kind> kinds;
+    for (const auto& f : formats::allFormats()) kinds.push_back(f.kind);
+    return kinds;
+}
+
+double secondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bomb_bench." + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const cli::Scanner scanner(cli::ScanSettings{everyKind()});
+    cli::ScanBuffers buffers;
+    std::printf("%-10s %10s %10s %9s %8s %8s %12s\n", "bomb", "bytes", "seconds", "ns/byte",
+                "found", "spent", "stop ms");
+    double worst = 0, slowestStop = 0;
+    for (const bool flood : {false, true}) {
+        for (auto& bomb : fixtures::allBombs((flood ? 4 : 1) * (mib << 20))) {
+            if ((bomb.name.find("flood") != std::string::npos) != flood) continue;
+            const auto path = dir / "bomb.bin";
+            std::ofstream(path, std::ios::binary)
+                .write(bomb.bytes.data(), static_cast<std::streamsize>(bomb.bytes.size()));
+            const cli::InputFile file(path.string());
+            std::atomic<std::uint64_t> done{0};
+            std::atomic<bool> stop{false};
+            const auto t = Clock::now();
+            const cli::FileScan result = scanner.scan(file, buffers, done, stop);
+            const double seconds = secondsSince(t);
+            const double ns = seconds * 1e9 / static_cast<double>(file.size());
+            worst = std::max(worst, ns);
+
+            // The stop flag, set from another thread a quarter of the way into the scan (or
+            // after 20 ms), while the examinations run.
+            std::atomic<std::uint64_t> done2{0};
+            std::atomic<bool> stop2{false};
+            Clock::time_point setAt;
+            const double delay = std::max(0.02, seconds / 4);
+            std::thread setter([&] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+                setAt = Clock::now();
+                stop2.store(true);
+            });
+            const cli::FileScan stopped = scanner.scan(file, buffers, done2, stop2);
+            const auto endedAt = Clock::now();
+            setter.join();
+            const double stopMs =
+                stopped.interrupted
+                    ? std::chrono::duration<double, std::milli>(endedAt - setAt).count()
+                    : 0.0;
+            if (stopped.interrupted) slowestStop = std::max(slowestStop, stopMs);
+            std::printf("%-10s %10zu %10.3f %9.2f %8zu %8s %12s\n", bomb.name.c_str(),
+                        bomb.bytes.size(), seconds, ns, result.found.size(),
+                        result.workSpent ? "yes" : "no",
+                        stopped.interrupted ? std::to_string(stopMs).c_str() : "(ended first)");
+        }
+    }
+    std::printf("worst: %.2f ns per input byte; slowest stop: %.2f ms\n", worst, slowestStop);
+    std::filesystem::remove_all(dir);
+}
