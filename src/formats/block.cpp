@@ -1,5 +1,7 @@
 #include "formats/block.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace formats {
@@ -31,9 +33,35 @@ unsigned Cursor::u8() {
 }
 
 std::string Cursor::zeroTerminated(std::size_t max) {
+    // What a byte-by-byte loop would do, a window at a time: the text ends at a NUL, which is
+    // consumed, or after `max` bytes, when one byte more is consumed.
     std::string text;
-    for (unsigned c = u8(); c != 0 && text.size() < max; c = u8()) text += static_cast<char>(c);
-    return text;
+    while (true) {
+        if (offset_ < windowAt_ || offset_ - windowAt_ >= window_.size()) {
+            windowAt_ = offset_;
+            window_ = Block(source_, start_, offset_, kWindow);
+            if (window_.size() == 0) {  // refused by the work allowance: reads as a NUL
+                ++offset_;
+                return text;
+            }
+        }
+        const auto at = static_cast<std::size_t>(offset_ - windowAt_);
+        const std::uint8_t* p = window_.data() + at;
+        const std::size_t avail = window_.size() - at, room = max - text.size();
+        const std::size_t look = std::min(avail, room);
+        if (const void* nul = std::memchr(p, 0, look)) {
+            const auto n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - p);
+            text.append(reinterpret_cast<const char*>(p), n);
+            offset_ += n + 1;
+            return text;
+        }
+        text.append(reinterpret_cast<const char*>(p), look);
+        if (avail > room) {
+            offset_ += room + 1;
+            return text;
+        }
+        offset_ += avail;
+    }
 }
 
 }  // namespace formats

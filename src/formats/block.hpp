@@ -26,6 +26,7 @@ class Block {
     Block(const Source& source, std::uint64_t start, std::uint64_t offset, std::size_t size);
 
     [[nodiscard]] std::size_t size() const { return bytes_.size(); }
+    [[nodiscard]] const std::uint8_t* data() const { return bytes_.data(); }
     [[nodiscard]] unsigned u8(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
     [[nodiscard]] unsigned u16le(std::size_t at) const { return u8(at) | u8(at + 1) << 8; }
     [[nodiscard]] unsigned u16be(std::size_t at) const { return u8(at) << 8 | u8(at + 1); }

@@ -20,6 +20,8 @@ constexpr unsigned kMaxOrders = 1024, kMaxInstruments = 256, kMaxSamples = 4000,
 // Compressed blocks a module may have in all: far above any real module (one block holds up to
 // 64 KiB of sample data), and it bounds the walk on a hostile one.
 constexpr std::uint64_t kMaxCompressedBlocks = 1 << 18;
+// What one step of the walk over compressed blocks costs of the work allowance.
+constexpr std::uint64_t kBlockStepCost = 8;
 
 enum : unsigned { kHasSample = 1, kSixteenBit = 2, kStereo = 4, kCompressed = 8 };
 
@@ -42,8 +44,9 @@ std::optional<CompressedEnd> compressedEnd(const Source& source, std::uint64_t s
     for (std::uint64_t b = 0; b < blocks; ++b) {
         // Past the input, the remaining blocks hold at least their byte counts.
         if (pastEnd(source, start, at, 2)) return CompressedEnd{at + (blocks - b) * 2, true};
-        // Each block read is charged, so a walk over short blocks ends with the allowance.
-        if (!source.spend(2) || source.cut()) return CompressedEnd{at, true};
+        // Each block read is charged about what it costs, so a walk over short blocks ends
+        // with the allowance.
+        if (!source.spend(kBlockStepCost) || source.cut()) return CompressedEnd{at, true};
         c.seek(at);
         at += 2 + c.u16le();
     }

@@ -16,8 +16,9 @@ namespace {
 constexpr std::uint64_t kMusicHeaderSize = 422;
 constexpr std::uint64_t kMaxMusicSize = 0x20000000;  // far beyond any real module's music data
 constexpr std::uint64_t kMaxUnpacked = 16u << 20;    // what this examiner is willing to unpack
-// The music data is unpacked in pieces growing fourfold from this size.
-constexpr std::size_t kFirstPiece = 4096;
+// The music data is unpacked in pieces growing fourfold from this size, which holds the header
+// after texts of up to 600 bytes.
+constexpr std::size_t kFirstPiece = 1024;
 constexpr std::uint64_t kInstrumentSize = 826, kSampleSize = 41;
 constexpr std::uint32_t kMaxTrack = 0x200000;
 

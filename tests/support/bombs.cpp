@@ -66,18 +66,30 @@ std::string mo3Bomb(std::size_t size) {
 }
 
 std::string itBomb(std::size_t size) {
-    constexpr std::size_t kPeriod = 5760;
-    constexpr std::uint32_t kSampleAt = 192 + 1 + 4, kDataAt = kSampleAt + 80;
+    // Headers of 640 bytes, then 512 KiB of zeros that the first sample of every header walks
+    // as 2^18 empty blocks, using up the blocks a module may have, so that the second sample's
+    // one block is one too many: each hit walks the whole budget, then is implausible.
+    constexpr std::size_t kPeriod = 640, kZeros = std::size_t{2} << 18;
+    constexpr std::uint32_t kSamplesAt = 192 + 1 + 8;
+    const std::size_t headers =
+        std::max<std::size_t>(1, (size > kZeros ? size - kZeros : 0) / kPeriod);
     ByteWriter w;
-    w.text("IMPM").text("BOMB", 26).u16le(0).u16le(1).u16le(0).u16le(1).u16le(0);
-    w.u16le(0x0214).u16le(0x0214).u16le(1).u16le(0).u8(128).u8(48).u8(6).u8(125).u8(128).u8(0);
-    w.u16le(0).u32le(0).u32le(0).fill(64, 32).fill(64, 64);
-    w.u8(0xFF).u32le(kSampleAt);
-    // A sample: present, compressed, stereo, 8-bit, of the most frames a header can state.
-    w.text("IMPS").zeros(12).u8(0).u8(64).u8(0x01 | 0x04 | 0x08).u8(64).zeros(26).u8(1).u8(32);
-    w.u32le(0xFFFFFFFFu).u32le(0).u32le(0).u32le(8363).u32le(0).u32le(0).u32le(kDataAt).u32le(0);
-    w.padTo(kPeriod);
-    return repeated(w.bytes(), size);
+    for (std::size_t i = 0; i < headers; ++i) {
+        const auto dataAt = static_cast<std::uint32_t>((headers - i) * kPeriod);
+        w.text("IMPM").text("BOMB", 26).u16le(0).u16le(1).u16le(0).u16le(2).u16le(0);
+        w.u16le(0x0214).u16le(0x0214).u16le(1).u16le(0).u8(128).u8(48).u8(6).u8(125).u8(128);
+        w.u8(0).u16le(0).u32le(0).u32le(0).fill(64, 32).fill(64, 64);
+        w.u8(0xFF).u32le(kSamplesAt).u32le(kSamplesAt + 80);
+        // Present, compressed, stereo, 8-bit: the most frames a header can state, then one.
+        for (const std::uint32_t frames : {0xFFFFFFFFu, 1u}) {
+            w.text("IMPS").zeros(12).u8(0).u8(64).u8(0x01 | 0x04 | 0x08).u8(64).zeros(26);
+            w.u8(1).u8(32).u32le(frames).u32le(0).u32le(0).u32le(8363).u32le(0).u32le(0);
+            w.u32le(dataAt).u32le(0);
+        }
+        w.padTo((i + 1) * kPeriod);
+    }
+    w.zeros(kZeros);
+    return w.bytes();
 }
 
 std::string umxBomb(std::size_t size) {

@@ -13,8 +13,9 @@ namespace fixtures {
 // MO3 headers of 32 bytes, each claiming 16 MiB of music data that one back-reference of the
 // packed stream makes, all of it zeros (no channels).
 std::string mo3Bomb(std::size_t size);
-// IT headers every 5760 bytes, each with one compressed stereo sample of 2^32-1 frames whose
-// blocks (2^18 of them) are walked over zeros, two bytes a block.
+// IT headers of 640 bytes, each with a compressed stereo sample of 2^32-1 frames whose blocks
+// (2^18 of them, all a module may have) are walked over 512 KiB of zeros after the headers,
+// two bytes a block, and a second compressed sample, one block too many.
 std::string itBomb(std::size_t size);
 // UMX headers of 36 bytes with 16384 names, imports and exports, all sharing one name table of
 // 16384 names of 255 letters that fills the rest of the file.
