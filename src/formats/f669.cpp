@@ -34,31 +34,46 @@ bool magicFits(const std::array<std::uint8_t, 2>& m) {
     return (m[0] == 'i' && m[1] == 'f') || (m[0] == 'J' && m[1] == 'N');
 }
 
-bool countsFit(const std::array<std::uint8_t, 4>& c) {
-    return c[0] >= 1 && c[0] <= 64 && c[1] >= 1 && c[1] <= 128 && c[2] < 128 && c[3] != kEnd &&
-           c[3] < c[1];
+// The four bytes from kSamples on: the sample and pattern counts, the loop order, the first order.
+struct Counts {
+    static_assert(kOrders == kSamples + 3);
+    unsigned samples, patterns, loop, first;
+    explicit Counts(const std::array<std::uint8_t, 4>& c)
+        : samples(c[0]),
+          patterns(c[kPatterns - kSamples]),
+          loop(c[kLoopOrder - kSamples]),
+          first(c[kOrders - kSamples]) {}
+};
+
+bool countsFit(const Counts& c) {
+    return c.samples >= 1 && c.samples <= 64 && c.patterns >= 1 && c.patterns <= 128 &&
+           c.loop < 128 && c.first != kEnd && c.first < c.patterns;
 }
 
 }  // namespace
 
 bool mayBe669(const Source& source, std::uint64_t start) {
-    return magicFits(peek<2>(source, start, 0)) && countsFit(peek<4>(source, start, kSamples));
+    return magicFits(peek<2>(source, start, 0)) &&
+           countsFit(Counts(peek<4>(source, start, kSamples)));
 }
 
 Examination examine669(const Source& source, std::uint64_t start) {
     if (!magicFits(peek<2>(source, start, 0))) return implausible("no \"if\" or \"JN\"");
-    const auto counts = peek<4>(source, start, kSamples);
+    const Counts counts(peek<4>(source, start, kSamples));
     if (!countsFit(counts)) {
-        if (counts[0] == 0) return implausible("no samples");
-        if (counts[0] > 64) return implausible(withNumber("sample count ", counts[0], " > 64"));
-        if (counts[1] == 0) return implausible("no patterns");
-        if (counts[1] > 128) return implausible(withNumber("pattern count ", counts[1], " > 128"));
-        if (counts[2] >= 128) return implausible(withNumber("loop order ", counts[2], " >= 128"));
-        if (counts[3] == kEnd) return implausible("empty order list");
-        return implausible("order " + hex(counts[3]) + " >= pattern count " +
-                           std::to_string(counts[1]));
+        if (counts.samples == 0) return implausible("no samples");
+        if (counts.samples > 64)
+            return implausible(withNumber("sample count ", counts.samples, " > 64"));
+        if (counts.patterns == 0) return implausible("no patterns");
+        if (counts.patterns > 128)
+            return implausible(withNumber("pattern count ", counts.patterns, " > 128"));
+        if (counts.loop >= 128)
+            return implausible(withNumber("loop order ", counts.loop, " >= 128"));
+        if (counts.first == kEnd) return implausible("empty order list");
+        return implausible("order " + hex(counts.first) + " >= pattern count " +
+                           std::to_string(counts.patterns));
     }
-    const unsigned samples = counts[0], patterns = counts[1];
+    const unsigned samples = counts.samples, patterns = counts.patterns;
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(kMessage, kLineSize));
 
