@@ -14,13 +14,14 @@ std::uint64_t offsetAdd(std::uint64_t start, std::uint64_t offset) {
 Block::Block(const Source& source, std::uint64_t start, std::uint64_t offset, std::size_t size) {
     // A read refused by the work allowance leaves the block empty: every field reads as zero.
     if (!source.spend(kReadCost + size)) return;
-    bytes_.resize(size);
-    source.read(offsetAdd(start, offset), bytes_);
+    size_ = size;
+    if (size > kInline) heap_.resize(size);
+    source.read(offsetAdd(start, offset), {size > kInline ? heap_.data() : inline_.data(), size});
 }
 
 std::string Block::text(std::size_t at, std::size_t size) const {
     std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>(u8(at + i));
+    if (at < size_) std::memcpy(s.data(), data() + at, std::min(size, size_ - at));
     return s;
 }
 

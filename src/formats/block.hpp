@@ -25,9 +25,11 @@ class Block {
     // to the source's work allowance; when that refuses, the block is empty.
     Block(const Source& source, std::uint64_t start, std::uint64_t offset, std::size_t size);
 
-    [[nodiscard]] std::size_t size() const { return bytes_.size(); }
-    [[nodiscard]] const std::uint8_t* data() const { return bytes_.data(); }
-    [[nodiscard]] unsigned u8(std::size_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] const std::uint8_t* data() const {
+        return size_ <= kInline ? inline_.data() : heap_.data();
+    }
+    [[nodiscard]] unsigned u8(std::size_t at) const { return at < size_ ? data()[at] : 0; }
     [[nodiscard]] unsigned u16le(std::size_t at) const { return u8(at) | u8(at + 1) << 8; }
     [[nodiscard]] unsigned u16be(std::size_t at) const { return u8(at) << 8 | u8(at + 1); }
     [[nodiscard]] std::uint32_t u32le(std::size_t at) const {
@@ -39,11 +41,17 @@ class Block {
     // `size` bytes as stored (zero past the block's end).
     [[nodiscard]] std::string text(std::size_t at, std::size_t size) const;
     [[nodiscard]] bool matches(std::size_t at, std::string_view bytes) const {
-        return text(at, bytes.size()) == bytes;
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (u8(at + i) != static_cast<unsigned char>(bytes[i])) return false;
+        return true;
     }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    // Headers and tables up to this size stay inside the block; a hit flood makes millions.
+    static constexpr std::size_t kInline = 256;
+    std::size_t size_ = 0;
+    std::array<std::uint8_t, kInline> inline_;  // filled up to size_ when size_ <= kInline
+    std::vector<std::uint8_t> heap_;            // the bytes of a larger block
 };
 
 // `N` bytes at `start + offset` without a block of their own, for the few cheap checks that most
