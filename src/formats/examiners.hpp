@@ -22,6 +22,9 @@ Examination examineIt(const Source& source, std::uint64_t start);
 // examiner would find the hit implausible.
 bool mayBeMod(const Source& source, std::uint64_t start);
 bool mayBe669(const Source& source, std::uint64_t start);
+bool mayBeMtm(const Source& source, std::uint64_t start);
+bool mayBeAmf(const Source& source, std::uint64_t start);
+bool mayBeMo3(const Source& source, std::uint64_t start);
 // Kinds the batch command alone looks for.
 Examination examineUmx(const Source& source, std::uint64_t start);
 Examination examineJ2b(const Source& source, std::uint64_t start);

@@ -100,6 +100,15 @@ SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version
 
 }  // namespace
 
+// Three letters make a hit every three bytes of some data: the version and the music data size
+// tell most of them.
+bool mayBeMo3(const Source& source, std::uint64_t start) {
+    const auto b = peek<8>(source, start, 0);
+    const std::uint64_t music = b[4] | b[5] << 8 | b[6] << 16 | std::uint64_t{b[7]} << 24;
+    return b[0] == 'M' && b[1] == 'O' && b[2] == '3' && b[3] <= 5 && music > kMusicHeaderSize &&
+           music < kMaxMusicSize;
+}
+
 Examination examineMo3(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, 12);
     if (!h.matches(0, "MO3")) return implausible("no \"MO3\"");

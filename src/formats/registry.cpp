@@ -48,10 +48,10 @@ constexpr std::array<Format, 21> kFormats{{
     {Kind::S3M, "S3M", "s3m", kS3m, examineS3m},
     {Kind::STM, "STM", "stm", kStm, examineStm},
     {Kind::F669, "669", "669", k669, examine669, mayBe669},
-    {Kind::MTM, "MTM", "mtm", kMtm, examineMtm},
+    {Kind::MTM, "MTM", "mtm", kMtm, examineMtm, mayBeMtm},
     {Kind::FAR, "FAR", "far", kFar, examineFar},
     {Kind::ULT, "ULT", "ult", kUlt, examineUlt},
-    {Kind::AMF, "AMF", "amf", kAmf, examineAmf},
+    {Kind::AMF, "AMF", "amf", kAmf, examineAmf, mayBeAmf},
     {Kind::PSM, "PSM", "psm", kPsm, examinePsm},
     {Kind::XM, "XM", "xm", kXm, examineXm},
     {Kind::IT, "IT", "it", kIt, examineIt},
@@ -64,7 +64,7 @@ constexpr std::array<Format, 21> kFormats{{
     {Kind::PTM, "PTM", "ptm", kPtm, examinePtm},
     {Kind::GDM, "GDM", "gdm", kGdm, examineGdm},
     {Kind::IMF, "IMF", "imf", kImf, examineImf},
-    {Kind::MO3, "MO3", "mo3", kMo3, examineMo3},
+    {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
 }};
 
 }  // namespace
