@@ -48,6 +48,10 @@ inline void fuzzExaminer(formats::Examiner examine, const std::uint8_t* data, st
         if (e.verdict == formats::Verdict::Exact && (end < start || end > size)) std::abort();
         if (e.verdict == formats::Verdict::Truncated && end >= start && end <= size) std::abort();
         if (e.verdict != formats::Verdict::Exact && e.reason.empty()) std::abort();
+        // A hit that the kind's cheap checks drop is one its examiner finds implausible.
+        if (format->mayBeModule != nullptr && e.verdict != formats::Verdict::Implausible &&
+            !format->mayBeModule(formats::MemorySource(std::span(data, size)), start))
+            std::abort();
         // An examination the allowance cut short is never believed.
         if (work.cut() && e.verdict != formats::Verdict::Implausible) std::abort();
         // Titles come without their padding.

@@ -225,40 +225,39 @@ TEST(WorkBounds, AnMo3HeaderIsJudgedBeforeItsMusicDataIsUnpacked) {
     EXPECT_LT(work.spent(), 64U << 10);
 }
 
-// A flood of a signature that data may repeat (669, MOD, the three letters of MTM, AMF and MO3):
-// every hit is told from a few bytes before it is queued. The 669 and MOD examiners, whose
-// signatures ordinary data holds most often, read no more than that either.
+// A flood of a signature that data may repeat: every hit is told from a few bytes before it is
+// queued, by each kind that has such checks. The 669 and MOD examiners, whose signatures
+// ordinary data holds most often, read no more than those bytes either.
 TEST(FalseHitChecks, AFloodHitIsToldFromAFewBytes) {
     struct Case {
         Kind kind;
         std::string bytes;
         std::uint64_t start;
-        bool examinerReadsFew;
     };
-    const std::string ifs = fixtures::signatureFlood("if", 8192);
-    const std::string tags = fixtures::signatureFlood("M.K.", 8192);
     const std::string text(4096, 'a');
-    const std::vector<Case> cases = {
-        {Kind::F669, ifs, 0, true},
-        {Kind::F669, ifs, 4000, true},
-        {Kind::F669, text.substr(0, 1000) + "if you" + text, 1000, true},
-        {Kind::F669, "JN" + text, 0, true},
-        {Kind::MOD, tags, 4000 - 1080, true},
-        {Kind::MOD, tags, 8000 - 1080, true},
-        {Kind::MTM, fixtures::signatureFlood("MTM", 8192), 3000, false},
-        {Kind::AMF, fixtures::signatureFlood("AMF", 8192), 3000, false},
-        {Kind::MO3, fixtures::signatureFlood("MO3", 8192), 3000, false},
+    std::vector<Case> cases = {
+        {Kind::F669, fixtures::signatureFlood("if", 8192), 4000},
+        {Kind::F669, text.substr(0, 1000) + "if you" + text, 1000},
+        {Kind::F669, "JN" + text, 0},
+        {Kind::MOD, fixtures::signatureFlood("M.K.", 8192), 8000 - 1080},
     };
+    for (const formats::Format& f : formats::allFormats()) {
+        if (f.mayBeModule == nullptr) continue;
+        const formats::Signature& sig = f.signatures[0];
+        const std::uint64_t hit = sig.bytes.size() * 1000;
+        cases.push_back({f.kind, fixtures::signatureFlood(sig.bytes, 16384),
+                         hit - static_cast<std::uint64_t>(sig.headerOffset)});
+    }
     for (const Case& c : cases) {
         const auto& format = formats::formatOf(c.kind);
         ASSERT_NE(format.mayBeModule, nullptr) << format.name;
         CountingSource checked(c.bytes);
         EXPECT_FALSE(format.mayBeModule(checked, c.start)) << format.name << " at " << c.start;
-        EXPECT_LE(checked.bytes, 8U) << format.name << " at " << c.start;
+        EXPECT_LE(checked.bytes, 48U) << format.name << " at " << c.start;
         CountingSource examined(c.bytes);
         const auto e = format.examine(examined, c.start);
         EXPECT_EQ(e.verdict, Verdict::Implausible) << format.name << " at " << c.start;
-        if (c.examinerReadsFew) {
+        if (c.kind == Kind::F669 || c.kind == Kind::MOD) {
             EXPECT_LE(examined.bytes, 6U) << format.name << " at " << c.start << ": " << e.reason;
         }
     }

@@ -63,6 +63,22 @@ std::array<std::uint8_t, N> peek(const Source& source, std::uint64_t start, std:
     return bytes;
 }
 
+// Whether the bytes at `start + offset` are those of `bytes` (a literal), read like peek.
+template <std::size_t N>
+bool peekIs(const Source& source, std::uint64_t start, std::uint64_t offset,
+            const char (&bytes)[N]) {
+    const auto b = peek<N - 1>(source, start, offset);
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (b[i] != static_cast<unsigned char>(bytes[i])) return false;
+    return true;
+}
+
+// A little-endian 16-bit field of bytes that peek read.
+template <std::size_t N>
+unsigned le16(const std::array<std::uint8_t, N>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
+
 // Sequential reading from a module offset on, through a small window, for formats whose data
 // must be walked byte by byte.
 class Cursor {

@@ -55,6 +55,16 @@ std::optional<CompressedEnd> compressedEnd(const Source& source, std::uint64_t s
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeIt(const Source& source, std::uint64_t start) {
+    // From 32: the counts of orders, instruments, samples and patterns; the volumes at 48 on.
+    const auto h = peek<21>(source, start, 32);
+    return peekIs(source, start, 0, "IMPM") && le16(h, 0) != 0 && le16(h, 0) <= kMaxOrders &&
+           le16(h, 2) <= kMaxInstruments && le16(h, 4) <= kMaxSamples &&
+           le16(h, 6) <= kMaxPatterns && h[16] <= 128 && h[17] <= 128 && h[20] <= 128;
+}
+
 Examination examineIt(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(4, 26));

@@ -134,6 +134,15 @@ Examination examineNew(const Source& source, std::uint64_t start) {
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBePsm(const Source& source, std::uint64_t start) {
+    if (peekIs(source, start, 0, "PSM ")) return true;
+    const auto h = peek<4>(source, start, 63);  // 0x1A, song type, format and pattern versions
+    return peekIs(source, start, 0, "PSM\xFE") && h[0] == 0x1A && (h[2] == 0x10 || h[2] == 0x01) &&
+           h[3] == 0 && (h[1] & 3) == 0;
+}
+
 Examination examinePsm(const Source& source, std::uint64_t start) {
     const Block tag(source, start, 0, 4);
     if (tag.matches(0, "PSM\xFE")) return examineOld(source, start);

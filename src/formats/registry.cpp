@@ -45,25 +45,25 @@ constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 
 constexpr std::array<Format, 21> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
-    {Kind::S3M, "S3M", "s3m", kS3m, examineS3m},
+    {Kind::S3M, "S3M", "s3m", kS3m, examineS3m, mayBeS3m},
     {Kind::STM, "STM", "stm", kStm, examineStm},
     {Kind::F669, "669", "669", k669, examine669, mayBe669},
     {Kind::MTM, "MTM", "mtm", kMtm, examineMtm, mayBeMtm},
-    {Kind::FAR, "FAR", "far", kFar, examineFar},
+    {Kind::FAR, "FAR", "far", kFar, examineFar, mayBeFar},
     {Kind::ULT, "ULT", "ult", kUlt, examineUlt},
     {Kind::AMF, "AMF", "amf", kAmf, examineAmf, mayBeAmf},
-    {Kind::PSM, "PSM", "psm", kPsm, examinePsm},
+    {Kind::PSM, "PSM", "psm", kPsm, examinePsm, mayBePsm},
     {Kind::XM, "XM", "xm", kXm, examineXm},
-    {Kind::IT, "IT", "it", kIt, examineIt},
-    {Kind::UMX, "UMX", "umx", kUmx, examineUmx},
+    {Kind::IT, "IT", "it", kIt, examineIt, mayBeIt},
+    {Kind::UMX, "UMX", "umx", kUmx, examineUmx, mayBeUmx},
     {Kind::J2B, "J2B", "j2b", kJ2b, examineJ2b},
-    {Kind::MED, "MED", "med", kMed, examineMed},
+    {Kind::MED, "MED", "med", kMed, examineMed, mayBeMed},
     {Kind::OKT, "OKT", "okt", kOkt, examineOkt},
     {Kind::DBM, "DBM", "dbm", kDbm, examineDbm},
     {Kind::DSM, "DSM", "dsm", kDsm, examineDsm},
-    {Kind::PTM, "PTM", "ptm", kPtm, examinePtm},
-    {Kind::GDM, "GDM", "gdm", kGdm, examineGdm},
-    {Kind::IMF, "IMF", "imf", kImf, examineImf},
+    {Kind::PTM, "PTM", "ptm", kPtm, examinePtm, mayBePtm},
+    {Kind::GDM, "GDM", "gdm", kGdm, examineGdm, mayBeGdm},
+    {Kind::IMF, "IMF", "imf", kImf, examineImf, mayBeImf},
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
 }};
 
@@ -78,16 +78,17 @@ const Format& formatOf(Kind kind) {
 }
 
 Examination examine(const Format& format, const Source& source, std::uint64_t start) {
-    Examination e = format.examine(source, start);
+    // Once the allowance is spent, every later hit of the input is cut at its first read: it is
+    // not examined at all.
+    Examination e = source.cut() ? Examination{} : format.examine(source, start);
     if (!source.cut()) return e;
-    const Work& work = *source.work();
-    return {0,
-            Verdict::Implausible,
-            work.stopRequested() ? "not examined in full: the scan was stopped"
-                                 : "not examined in full: the work allowed for this input (" +
-                                       std::to_string(work.spent()) + " units) is spent",
-            std::move(e.title),
-            {}};
+    e.length = 0;
+    e.verdict = Verdict::Implausible;
+    e.reason = source.work()->stopRequested()
+                   ? "not examined in full: the scan was stopped"
+                   : "not examined in full: the work allowed for this input is spent";
+    e.inner.reset();
+    return e;
 }
 
 std::string_view verdictName(Verdict verdict) {

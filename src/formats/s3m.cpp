@@ -38,6 +38,12 @@ std::uint64_t walkedPatternSize(const Block& p) {
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeS3m(const Source& source, std::uint64_t start) {
+    return peekIs(source, start, 44, "SCRM") && peek<1>(source, start, 29)[0] == 0x10;
+}
+
 Examination examineS3m(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(0, 28));

@@ -57,6 +57,22 @@ std::optional<Kind> innerKind(const Source& source, std::uint64_t at) {
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeUmx(const Source& source, std::uint64_t start) {
+    if (!peekIs(source, start, 0, "\xC1\x83\x2A\x9E")) return false;
+    if (pastEnd(source, start, 0, kHeaderSize)) return true;  // judged as cut, not by its fields
+    const auto h = peek<kHeaderSize>(source, start, 0);
+    const auto u32 = [&](std::size_t at) {
+        return le16(h, at) | static_cast<std::uint32_t>(le16(h, at + 2)) << 16;
+    };
+    const unsigned version = le16(h, 4);
+    if (version == 0 || version > 400) return false;
+    for (const std::size_t at : {12, 20, 28})
+        if (u32(at) == 0 || u32(at) > kMaxEntries) return false;
+    return true;
+}
+
 Examination examineUmx(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     if (!h.matches(0, "\xC1\x83\x2A\x9E")) return implausible("no C1 83 2A 9E");
