@@ -5,6 +5,7 @@
 // gives up is shown.
 //
 //   bomb_bench [SIZE_MIB]   (default 16; the "if" and "M.K." floods are four times as large)
+//   bomb_bench --write DIR [SIZE_MIB]   writes the inputs to DIR instead, for the command itself
 //
 // Run it pinned to one core (taskset -c 2 build/bench/bomb_bench) on an otherwise idle machine.
 #include <unistd.h>
@@ -41,15 +42,13 @@ double secondsSince(Clock::time_point t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("bomb_bench." + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const cli::Scanner scanner(cli::ScanSettings{everyKind()});
-    cli::ScanBuffers buffers;
-    std::printf("%-10s %10s %10s %9s %8s %8s %12s\n", "bomb", "bytes", "seconds", "ns/byte",
-                "found", "spent", "stop ms");
-    double worst = 0, slowestStop = 0;
+    std::string writeTo;
+    int arg = 1;
+    if (argc > 2 && std::string(argv[1]) == "--write") {
+        writeTo = argv[2];
+        arg = 3;
+    }
+    const std::size_t mib = argc > arg ? std::strtoul(argv[arg], nullptr, 10) : 16;
     // The bombs, a flood of each kind's first signature, and the floods that data is most
     // likely to hold ("if", "M.K.") four times as large.
     std::vector<fixtures::Bomb> inputs;
@@ -60,6 +59,25 @@ int main(int argc, char** argv) {
                           fixtures::signatureFlood(f.signatures[0].bytes, mib << 20)});
     inputs.push_back({"if flood", fixtures::signatureFlood("if", 4 * (mib << 20))});
     inputs.push_back({"M.K. flood", fixtures::signatureFlood("M.K.", 4 * (mib << 20))});
+    if (!writeTo.empty()) {
+        std::filesystem::create_directories(writeTo);
+        for (const fixtures::Bomb& bomb : inputs) {
+            std::string name = bomb.name;
+            for (char& c : name)
+                if (c == ' ' || c == '.') c = '_';
+            std::ofstream(std::filesystem::path(writeTo) / (name + ".bin"), std::ios::binary)
+                .write(bomb.bytes.data(), static_cast<std::streamsize>(bomb.bytes.size()));
+        }
+        return 0;
+    }
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bomb_bench." + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const cli::Scanner scanner(cli::ScanSettings{everyKind()});
+    cli::ScanBuffers buffers;
+    std::printf("%-10s %10s %10s %9s %8s %8s %12s\n", "bomb", "bytes", "seconds", "ns/byte",
+                "found", "spent", "stop ms");
+    double worst = 0, slowestStop = 0;
     for (const fixtures::Bomb& bomb : inputs) {
         const auto path = dir / "bomb.bin";
         std::ofstream(path, std::ios::binary)
