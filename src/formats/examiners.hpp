@@ -25,6 +25,7 @@ bool mayBe669(const Source& source, std::uint64_t start);
 bool mayBeMtm(const Source& source, std::uint64_t start);
 bool mayBeAmf(const Source& source, std::uint64_t start);
 bool mayBeMo3(const Source& source, std::uint64_t start);
+bool mayBeDsm(const Source& source, std::uint64_t start);
 bool mayBeS3m(const Source& source, std::uint64_t start);
 bool mayBeFar(const Source& source, std::uint64_t start);
 bool mayBeGdm(const Source& source, std::uint64_t start);

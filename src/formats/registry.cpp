@@ -60,7 +60,7 @@ constexpr std::array<Format, 21> kFormats{{
     {Kind::MED, "MED", "med", kMed, examineMed, mayBeMed},
     {Kind::OKT, "OKT", "okt", kOkt, examineOkt},
     {Kind::DBM, "DBM", "dbm", kDbm, examineDbm},
-    {Kind::DSM, "DSM", "dsm", kDsm, examineDsm},
+    {Kind::DSM, "DSM", "dsm", kDsm, examineDsm, mayBeDsm},
     {Kind::PTM, "PTM", "ptm", kPtm, examinePtm, mayBePtm},
     {Kind::GDM, "GDM", "gdm", kGdm, examineGdm, mayBeGdm},
     {Kind::IMF, "IMF", "imf", kImf, examineImf, mayBeImf},
