@@ -255,10 +255,10 @@ TEST(BatchCommand, ARunAgainFindsItsModulesAlreadySaved) {
 // -v tells every hit that is not kept and why; -q leaves only errors on standard error.
 TEST(BatchCommand, VerboseTellsEveryHitNotKeptAndQuietOnlyErrors) {
     TempDir d;
-    // A MOD whose sample data holds "SCRM" where an S3M header has it, the same MOD again, and
-    // a line of text with a 669 signature in it.
+    // A MOD whose sample data holds the start of an S3M header, the same MOD again, and a line
+    // of text with a 669 signature in it.
     std::string mod = fixtures::modModule("Host Song");
-    mod.replace(mod.size() - 1000 + 44, 4, "SCRM");
+    mod.replace(mod.size() - 1000, 200, fixtures::s3mModule("Inner").substr(0, 200));
     d.write("a.bin", fixtures::filler(500) + mod + fixtures::filler(500) + mod +
                          "if this were a module it would say so");
     const std::size_t second = 500 + mod.size() + 500;

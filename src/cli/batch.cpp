@@ -499,7 +499,10 @@ class Run {
                 hits =
                     scanner_.search(*input.file, task.begin, task.end, buffers, bytesDone_, stop_);
             } catch (const std::exception& e) {
-                hits = {task.begin, task.end, {}, input.job.file.path + ": " + fatalText(e)};
+                hits = {};
+                hits.begin = task.begin;
+                hits.end = task.end;
+                hits.error = input.job.file.path + ": " + fatalText(e);
             }
             {
                 const std::lock_guard lock(mutex_);
@@ -553,7 +556,7 @@ class Run {
             // Opened through another name than the walk saw (a path that changed since).
             if (options_.force) inputs_.insert(file->identity());
         }
-        input.decider = std::make_unique<FileDecider>(scanner_, *file);
+        input.decider = std::make_unique<FileDecider>(scanner_, *file, stop_);
         const std::uint64_t first = std::min(file->size(), Scanner::kRangeSize);
         {
             const std::lock_guard lock(mutex_);
@@ -684,6 +687,10 @@ class Run {
             show(o, f);
         }
         for (; dropped != o.scan.dropped.end(); ++dropped) note(droppedText(o.path, *dropped));
+        if (o.scan.workSpent)
+            console_.message(o.path +
+                             ": the work allowed for this input ran out; later hits were not "
+                             "examined in full");
         if (o.scan.error) {
             fail(o.path, *o.scan.error);
         }

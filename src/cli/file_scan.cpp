@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <queue>
+#include <deque>
 
 #include "scan/literal_matcher.hpp"
 
@@ -24,6 +24,57 @@ struct LaterStart {
         if (a.start != b.start) return a.start > b.start;
         return a.formatOrder > b.formatOrder;
     }
+};
+
+// The candidates waiting to be decided, earliest start (then kind) first. Hits arrive by
+// position, so the candidates of one header offset arrive in start order: each header offset
+// keeps a queue of its own, and the earliest candidate is the least of a handful of fronts. A
+// hit flood costs a few steps a hit, not a heap's walk.
+class CandidateQueue {
+  public:
+    explicit CandidateQueue(const std::vector<Scanner::Literal>& literals) {
+        std::vector<std::int64_t> offsets;
+        for (const Scanner::Literal& lit : literals) {
+            auto it = std::find(offsets.begin(), offsets.end(), lit.headerOffset);
+            if (it == offsets.end()) it = offsets.insert(offsets.end(), lit.headerOffset);
+            laneOf_.push_back(static_cast<std::size_t>(it - offsets.begin()));
+        }
+        lanes_.resize(offsets.size());
+    }
+
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+
+    void push(const Candidate& c) {
+        std::deque<Candidate>& lane = lanes_[laneOf_[c.literal]];
+        auto at = lane.end();
+        while (at != lane.begin() && LaterStart()(*(at - 1), c)) --at;
+        lane.insert(at, c);
+        ++size_;
+        earliest_ = earliest();
+    }
+
+    [[nodiscard]] const Candidate& top() const { return lanes_[earliest_].front(); }
+
+    void pop() {
+        lanes_[earliest_].pop_front();
+        --size_;
+        earliest_ = earliest();
+    }
+
+  private:
+    [[nodiscard]] std::size_t earliest() const {
+        std::size_t best = lanes_.size();
+        for (std::size_t i = 0; i < lanes_.size(); ++i)
+            if (!lanes_[i].empty() &&
+                (best == lanes_.size() || LaterStart()(lanes_[best].front(), lanes_[i].front())))
+                best = i;
+        return best;
+    }
+
+    std::vector<std::size_t> laneOf_;  // by literal
+    std::vector<std::deque<Candidate>> lanes_;
+    std::size_t size_ = 0;
+    std::size_t earliest_ = 0;  // the lane whose front is top()
 };
 
 }  // namespace
@@ -60,6 +111,8 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
     const std::uint64_t readEnd = std::min<std::uint64_t>(file.size(), end + overlap);
     std::uint64_t offset = begin;  // of the next byte to read
     std::size_t carried = 0;       // bytes kept from the previous block in front of the new ones
+    // The first fields of a hit are read from the block in hand where they lie in it.
+    FileSource source(file);
     try {
         while (offset < readEnd) {
             if (stop.load(std::memory_order_relaxed)) {
@@ -74,6 +127,7 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
             const std::size_t length = carried + n;
             const std::uint64_t dataStart = offset - carried;
             std::memset(data + length, 0, scan::LiteralMatcher::kPadding);
+            source.setWindow(dataStart, {data, length});
             bool full = false;
             std::uint64_t fullAt = 0;
             matcher_->forEach(
@@ -89,6 +143,17 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
                         return;
                     const std::uint64_t start = at - static_cast<std::uint64_t>(lit.headerOffset);
                     if (start >= file.size()) return;
+                    // A hit that a few bytes tell is no module is dropped at once (unless
+                    // implausible hits are kept): a flood of one signature then costs a few
+                    // reads a hit.
+                    if (!settings_.all && lit.format->mayBeModule != nullptr &&
+                        !lit.format->mayBeModule(source, start)) {
+                        ++hits.droppedEarly;
+                        if (settings_.verbose)
+                            hits.dropped.push_back({start, lit.format, Dropped::Why::Implausible,
+                                                    "its first fields", 0});
+                        return;
+                    }
                     if (hits.candidates.size() == kMaxCandidates && at > begin) {
                         // Enough waiting: the rest of the range is a range of its own.
                         full = true;
@@ -117,8 +182,15 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
 // The pending candidates and the end of the last module accepted, across the ranges of a file.
 class FileDecider::State {
   public:
-    State(const Scanner& scanner, const InputFile& file)
-        : scanner_(scanner), file_(file), source_(file) {}
+    // The examinations of the input share one work allowance, which also sees the stop flag.
+    State(const Scanner& scanner, const InputFile& file, const std::atomic<bool>& stop)
+        : scanner_(scanner),
+          file_(file),
+          source_(file),
+          work_(formats::Work::allowanceFor(file.size()), &stop),
+          pending_(scanner.literals_) {
+        source_.setWork(&work_);
+    }
 
     FileScan decide(RangeHits hits, ScanBuffers& buffers) {
         result_ = {};
@@ -126,6 +198,8 @@ class FileDecider::State {
         try {
             for (const Candidate& c : hits.candidates) pending_.push(c);
             hits.candidates = {};
+            result_.tally.implausibleDropped += hits.droppedEarly;
+            result_.dropped = std::move(hits.dropped);
             if (hits.error) {
                 result_.error = std::move(hits.error);
                 return std::move(result_);
@@ -141,15 +215,25 @@ class FileDecider::State {
                 last ? std::numeric_limits<std::uint64_t>::max()
                      : hits.end - std::min<std::uint64_t>(hits.end, scanner_.maxHeaderOffset_);
             decideBefore(mark);
+            // Told once, where the allowance ran out.
+            if (work_.cut() && !work_.stopRequested() && !spentTold_) {
+                result_.workSpent = true;
+                spentTold_ = true;
+            }
+            // A stop seen inside an examination leaves that hit and the later ones undecided.
+            if (work_.stopRequested()) result_.interrupted = true;
         } catch (const std::runtime_error& e) {  // FileError, InputChanged
             result_.error = e.what();
         }
+        // The notes of the range's search and of its decisions, in order of start.
+        std::stable_sort(result_.dropped.begin(), result_.dropped.end(),
+                         [](const Dropped& a, const Dropped& b) { return a.start < b.start; });
         return std::move(result_);
     }
 
   private:
     void decideBefore(std::uint64_t mark) {
-        while (!pending_.empty() && pending_.top().start < mark) {
+        while (!pending_.empty() && pending_.top().start < mark && !work_.stopRequested()) {
             Candidate c = pending_.top();
             pending_.pop();
             // Several signatures of one kind at one start ("if" and "if  "): the longest names it.
@@ -182,7 +266,7 @@ class FileDecider::State {
         f.start = c.start;
         f.format = lit.format;
         f.signature = lit.bytes;
-        f.examination = lit.format->examine(source_, c.start);
+        f.examination = formats::examine(*lit.format, source_, c.start);
         const std::uint64_t extent = std::min(f.examination.length, file_.size() - c.start);
         f.dataStart = c.start;
         f.saved = extent;
@@ -278,15 +362,18 @@ class FileDecider::State {
     const InputFile& file_;
     ScanBuffers* buffers_ = nullptr;  // the deciding thread's
     FileSource source_;
-    std::priority_queue<Candidate, std::vector<Candidate>, LaterStart> pending_;
+    formats::Work work_;
+    CandidateQueue pending_;
+    bool spentTold_ = false;
     std::uint64_t acceptedStart_ = 0, acceptedEnd_ = 0;  // of the last exact module
     std::optional<Found> open_;  // a module that is not exact, until no hit can cut it
     std::uint64_t openEnd_ = 0;
     FileScan result_;
 };
 
-FileDecider::FileDecider(const Scanner& scanner, const InputFile& file)
-    : state_(std::make_unique<State>(scanner, file)) {}
+FileDecider::FileDecider(const Scanner& scanner, const InputFile& file,
+                         const std::atomic<bool>& stop)
+    : state_(std::make_unique<State>(scanner, file, stop)) {}
 
 FileDecider::~FileDecider() = default;
 
@@ -315,7 +402,7 @@ Scanner::~Scanner() = default;
 
 FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
                        std::atomic<std::uint64_t>& bytesDone, const std::atomic<bool>& stop) const {
-    FileDecider decider(*this, file);
+    FileDecider decider(*this, file, stop);
     FileScan all;
     const auto append = [&](FileScan part) {
         all.found.insert(all.found.end(), std::make_move_iterator(part.found.begin()),
@@ -326,6 +413,7 @@ FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
         all.tally.insideModules += part.tally.insideModules;
         all.tally.outsideSizeRange += part.tally.outsideSizeRange;
         if (part.error) all.error = std::move(part.error);
+        all.workSpent = all.workSpent || part.workSpent;
         all.interrupted = all.interrupted || part.interrupted;
     };
     std::uint64_t at = 0;

@@ -70,6 +70,9 @@ struct FileScan {
     FileTally tally;
     std::optional<std::string> error;  // why the scan stopped early
     bool interrupted = false;
+    // The work allowed for the input's examinations ran out: the hits from then on were not
+    // examined in full and count as implausible.
+    bool workSpent = false;
 };
 
 // The working memory of one scanning thread, kept from file to file: buffers this large would
@@ -102,6 +105,8 @@ struct RangeHits {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;  // hits at positions [begin, end) were looked for
     std::vector<Candidate> candidates;
+    std::uint64_t droppedEarly = 0;  // hits that their first fields showed to be no module
+    std::vector<Dropped> dropped;    // with ScanSettings::verbose
     std::optional<std::string> error;  // a failed read: the range and the rest are not scanned
     bool interrupted = false;
 };
@@ -112,7 +117,7 @@ class Scanner;
 // modules in order of their start, exactly as in a scan of the whole input by one thread.
 class FileDecider {
   public:
-    FileDecider(const Scanner& scanner, const InputFile& file);
+    FileDecider(const Scanner& scanner, const InputFile& file, const std::atomic<bool>& stop);
     ~FileDecider();
     FileDecider(const FileDecider&) = delete;
     FileDecider& operator=(const FileDecider&) = delete;

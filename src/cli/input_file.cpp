@@ -69,6 +69,8 @@ void FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     }
     std::fill(out.begin(), out.end(), std::uint8_t{0});
     if (offset >= file_.size()) return;
+    // A read from the file costs a system call: it is charged to the examination's allowance.
+    (void)spend(kFileReadCost);
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), file_.size() - offset));
     if (file_.readAt(offset, out.first(wanted)) < wanted) throw InputChanged(file_.path());

@@ -74,6 +74,9 @@ class InputFile {
 // file shorter than it was when opened throws InputChanged.
 class FileSource final : public formats::Source {
   public:
+    // What a read outside the block in hand costs of the work allowance, in bytes of work.
+    static constexpr std::uint64_t kFileReadCost = 1024;
+
     explicit FileSource(const InputFile& file) : file_(file) {}
 
     // The bytes of [offset, offset + bytes.size()) as the scan currently holds them.

@@ -47,6 +47,12 @@ bool fullHeadersFit(const Block& b, unsigned samples) {
 
 }  // namespace
 
+// Three letters make a hit every three bytes of some data: the version byte tells most of them.
+bool mayBeAmf(const Source& source, std::uint64_t start) {
+    const auto b = peek<4>(source, start, 0);
+    return b[0] == 'A' && b[1] == 'M' && b[2] == 'F' && b[3] >= 10 && b[3] <= 14;
+}
+
 Examination examineAmf(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(4, 32));
@@ -109,7 +115,8 @@ Examination examineAmf(const Source& source, std::uint64_t start) {
     unsigned stored = 0;
     for (unsigned i = 0; i < tracks; ++i) stored = std::max(stored, map.u16le(std::size_t{2} * i));
     at += std::uint64_t{2} * tracks;
-    for (unsigned i = 0; i < stored; ++i) at += 3 + 3 * Block(source, start, at, 2).u16le(0);
+    for (unsigned i = 0; i < stored && !source.cut(); ++i)
+        at += 3 + 3 * Block(source, start, at, 2).u16le(0);
     // Headers past the input's end read as zero: the sizes they would add are missing.
     const Bound bound = pastEnd(source, start, at, 0) ? Bound::AtLeast : Bound::Known;
     for (const std::uint32_t length : lengthOf) at += length;

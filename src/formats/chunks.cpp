@@ -10,7 +10,7 @@ std::vector<Chunk> walkChunks(const Source& source, std::uint64_t start, std::ui
                               const ChunkRules& rules) {
     std::vector<Chunk> chunks;
     std::uint64_t at = from;
-    while (chunks.size() < rules.maxChunks && at < rules.limit) {
+    while (chunks.size() < rules.maxChunks && at < rules.limit && !source.cut()) {
         // A header cut by the input's end is no chunk: the walk ends before it.
         if (offsetAdd(start, offsetAdd(at, 8)) > source.size()) break;
         const Block header(source, start, at, 8);

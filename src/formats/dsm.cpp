@@ -19,6 +19,15 @@ constexpr std::uint64_t kSongHeader = 192;
 
 }  // namespace
 
+// "DSMF" repeated makes a hit every four bytes, each examined as both forms: the first chunk's
+// id tells most of them before they are queued.
+bool mayBeDsm(const Source& source, std::uint64_t start) {
+    const bool riff = peekIs(source, start, 0, "RIFF") && peekIs(source, start, 8, "DSMF");
+    if (!riff && !peekIs(source, start, 0, "DSMF")) return false;
+    const std::uint64_t first = riff ? 12 : 16;
+    return peekIs(source, start, first, "SONG") || pastEnd(source, start, first, 4);
+}
+
 Examination examineDsm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, 16);
     const bool riff = h.matches(0, "RIFF") && h.matches(8, "DSMF");

@@ -18,6 +18,23 @@ Examination examineAmf(const Source& source, std::uint64_t start);
 Examination examinePsm(const Source& source, std::uint64_t start);
 Examination examineXm(const Source& source, std::uint64_t start);
 Examination examineIt(const Source& source, std::uint64_t start);
+// A few cheap checks on the first bytes that most false hits fail: false means that the
+// examiner would find the hit implausible.
+bool mayBeMod(const Source& source, std::uint64_t start);
+bool mayBe669(const Source& source, std::uint64_t start);
+bool mayBeMtm(const Source& source, std::uint64_t start);
+bool mayBeAmf(const Source& source, std::uint64_t start);
+bool mayBeMo3(const Source& source, std::uint64_t start);
+bool mayBeDsm(const Source& source, std::uint64_t start);
+bool mayBeS3m(const Source& source, std::uint64_t start);
+bool mayBeFar(const Source& source, std::uint64_t start);
+bool mayBeGdm(const Source& source, std::uint64_t start);
+bool mayBePtm(const Source& source, std::uint64_t start);
+bool mayBeImf(const Source& source, std::uint64_t start);
+bool mayBePsm(const Source& source, std::uint64_t start);
+bool mayBeIt(const Source& source, std::uint64_t start);
+bool mayBeMed(const Source& source, std::uint64_t start);
+bool mayBeUmx(const Source& source, std::uint64_t start);
 // Kinds the batch command alone looks for.
 Examination examineUmx(const Source& source, std::uint64_t start);
 Examination examineJ2b(const Source& source, std::uint64_t start);

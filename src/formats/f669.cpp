@@ -2,6 +2,7 @@
 // break tables), 25 bytes per sample, 1536 bytes per pattern (64 rows of 8 channels of 3 bytes),
 // then the sample data. The signature is two letters that any text holds, so the checks have to
 // be strict.
+#include <array>
 #include <string>
 
 #include "formats/block.hpp"
@@ -27,22 +28,54 @@ bool messageIsText(const Block& h) {
     return control * 8 <= kMessageSize;
 }
 
+// Any text holds the two letters, so most hits are false: the two letters and four bytes (the
+// counts, the loop order and the first order) tell nearly all of them before the header is read.
+bool magicFits(const std::array<std::uint8_t, 2>& m) {
+    return (m[0] == 'i' && m[1] == 'f') || (m[0] == 'J' && m[1] == 'N');
+}
+
+// The four bytes from kSamples on: the sample and pattern counts, the loop order, the first order.
+struct Counts {
+    static_assert(kOrders == kSamples + 3);
+    unsigned samples, patterns, loop, first;
+    explicit Counts(const std::array<std::uint8_t, 4>& c)
+        : samples(c[0]),
+          patterns(c[kPatterns - kSamples]),
+          loop(c[kLoopOrder - kSamples]),
+          first(c[kOrders - kSamples]) {}
+};
+
+bool countsFit(const Counts& c) {
+    return c.samples >= 1 && c.samples <= 64 && c.patterns >= 1 && c.patterns <= 128 &&
+           c.loop < 128 && c.first != kEnd && c.first < c.patterns;
+}
+
 }  // namespace
 
+bool mayBe669(const Source& source, std::uint64_t start) {
+    return magicFits(peek<2>(source, start, 0)) &&
+           countsFit(Counts(peek<4>(source, start, kSamples)));
+}
+
 Examination examine669(const Source& source, std::uint64_t start) {
+    if (!magicFits(peek<2>(source, start, 0))) return implausible("no \"if\" or \"JN\"");
+    const Counts counts(peek<4>(source, start, kSamples));
+    if (!countsFit(counts)) {
+        if (counts.samples == 0) return implausible("no samples");
+        if (counts.samples > 64)
+            return implausible(withNumber("sample count ", counts.samples, " > 64"));
+        if (counts.patterns == 0) return implausible("no patterns");
+        if (counts.patterns > 128)
+            return implausible(withNumber("pattern count ", counts.patterns, " > 128"));
+        if (counts.loop >= 128)
+            return implausible(withNumber("loop order ", counts.loop, " >= 128"));
+        if (counts.first == kEnd) return implausible("empty order list");
+        return implausible("order " + hex(counts.first) + " >= pattern count " +
+                           std::to_string(counts.patterns));
+    }
+    const unsigned samples = counts.samples, patterns = counts.patterns;
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(kMessage, kLineSize));
-    if (!h.matches(0, "if") && !h.matches(0, "JN"))
-        return implausible("no \"if\" or \"JN\"", title);
-    const unsigned samples = h.u8(kSamples), patterns = h.u8(kPatterns);
-    if (samples == 0) return implausible("no samples", title);
-    if (samples > 64)
-        return implausible("sample count " + std::to_string(samples) + " > 64", title);
-    if (patterns == 0) return implausible("no patterns", title);
-    if (patterns > 128)
-        return implausible("pattern count " + std::to_string(patterns) + " > 128", title);
-    if (h.u8(kLoopOrder) >= 128)
-        return implausible("loop order " + std::to_string(h.u8(kLoopOrder)) + " >= 128", title);
 
     // The order list: patterns up to an 0xFF end; unused entries are 0xFF or name a pattern.
     bool ended = false;

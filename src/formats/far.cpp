@@ -17,6 +17,13 @@ constexpr unsigned kRowBytes = 16 * 4, kMaxRows = 256;
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeFar(const Source& source, std::uint64_t start) {
+    return peekIs(source, start, 0, "FAR\xFE") && peekIs(source, start, 44, "\x0D\x0A\x1A") &&
+           peek<1>(source, start, 49)[0] >> 4 == 1;
+}
+
 Examination examineFar(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(4, 40));

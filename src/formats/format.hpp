@@ -3,6 +3,7 @@
 // knows about files, channels, prompts or the screen.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,51 @@
 
 namespace formats {
 
+// The work that the examinations of one input may do together, in units of about one byte read,
+// unpacked or checksummed, and the flag that asks them to stop. Once the allowance is spent or
+// the flag is seen set, every later request is refused: the examination in hand and all later
+// ones end without reading, and their results are not to be believed (`examine` below).
+class Work {
+  public:
+    // What the examinations of an input of `size` bytes may do: far more than any real module
+    // needs (each is read, unpacked or checksummed about once), a small multiple of the input.
+    static constexpr std::uint64_t kPerInputByte = 16;
+    static constexpr std::uint64_t kConstant = std::uint64_t{8} << 20;
+    static constexpr std::uint64_t allowanceFor(std::uint64_t size) {
+        return size > (~std::uint64_t{0} - kConstant) / kPerInputByte
+                   ? ~std::uint64_t{0}
+                   : size * kPerInputByte + kConstant;
+    }
+
+    explicit Work(std::uint64_t allowance, const std::atomic<bool>* stop = nullptr)
+        : left_(allowance), stop_(stop) {}
+
+    // Takes `units` of the allowance; false, now and from then on, when they are not there or
+    // the stop flag is set.
+    bool spend(std::uint64_t units) {
+        if (cut_) return false;
+        if (units > left_ || (stop_ != nullptr && stop_->load(std::memory_order_relaxed))) {
+            cut_ = true;
+            return false;
+        }
+        left_ -= units;
+        spent_ += units;
+        return true;
+    }
+    // Whether a request has been refused: the examinations from then on were cut short.
+    [[nodiscard]] bool cut() const { return cut_; }
+    [[nodiscard]] bool stopRequested() const {
+        return stop_ != nullptr && stop_->load(std::memory_order_relaxed);
+    }
+    [[nodiscard]] std::uint64_t spent() const { return spent_; }
+
+  private:
+    std::uint64_t left_;
+    std::uint64_t spent_ = 0;
+    const std::atomic<bool>* stop_;
+    bool cut_ = false;
+};
+
 // Random access to an input of known size. Bytes past the end read as zero.
 class Source {
   public:
@@ -18,6 +64,17 @@ class Source {
     [[nodiscard]] virtual std::uint64_t size() const = 0;
     // Fills `out` with the bytes at `offset`; the part past the end (or all of it) is zero.
     virtual void read(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+
+    // The work allowance the examinations of this input draw on; none means unbounded.
+    void setWork(Work* work) { work_ = work; }
+    [[nodiscard]] Work* work() const { return work_; }
+    // Takes `units` from the allowance; false when the examination must end now.
+    bool spend(std::uint64_t units) const { return work_ == nullptr || work_->spend(units); }
+    // Whether the examination in hand has been cut short (allowance spent or stop asked).
+    [[nodiscard]] bool cut() const { return work_ != nullptr && work_->cut(); }
+
+  private:
+    Work* work_ = nullptr;
 };
 
 enum class Verdict { Exact, Truncated, Implausible };
@@ -72,7 +129,16 @@ struct Format {
     std::string_view ext;   // "mod", "s3m", ...
     std::span<const Signature> signatures;
     Examiner examine;
+    // For kinds whose signatures many false hits share: a few cheap checks, false when `examine`
+    // would find the hit implausible, so that a flood of hits can be told without examining
+    // each. Reads only a few bytes; none for the other kinds.
+    bool (*mayBeModule)(const Source& source, std::uint64_t start) = nullptr;
 };
+
+// Runs the format's examiner on the hit at `start`. When the source's work allowance ran out or a
+// stop was asked during it, the examination was cut short: its result is implausible whatever
+// the bytes read so far said, with a reason that says why.
+Examination examine(const Format& format, const Source& source, std::uint64_t start);
 
 // Every format, in Kind order.
 std::span<const Format> allFormats();

@@ -16,6 +16,15 @@ constexpr std::size_t kHeaderSize = 157, kSampleSize = 62;
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeGdm(const Source& source, std::uint64_t start) {
+    return peekIs(source, start, 0, "GDM\xFE") && peekIs(source, start, 68,
+                                                         "\r\n\x1A"
+                                                         "GMFS"
+                                                         "\x01\x00");
+}
+
 Examination examineGdm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(4, 32));

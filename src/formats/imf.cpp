@@ -15,6 +15,14 @@ constexpr unsigned kMaxSamplesPerInstrument = 120;
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeImf(const Source& source, std::uint64_t start) {
+    const auto counts = peek<6>(source, start, 32);  // orders, patterns, instruments
+    return peekIs(source, start, 60, "IM10") && le16(counts, 0) <= 256 && le16(counts, 2) <= 256 &&
+           le16(counts, 4) <= 255;
+}
+
 Examination examineImf(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(0, 32));

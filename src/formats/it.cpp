@@ -20,6 +20,8 @@ constexpr unsigned kMaxOrders = 1024, kMaxInstruments = 256, kMaxSamples = 4000,
 // Compressed blocks a module may have in all: far above any real module (one block holds up to
 // 64 KiB of sample data), and it bounds the walk on a hostile one.
 constexpr std::uint64_t kMaxCompressedBlocks = 1 << 18;
+// What one step of the walk over compressed blocks costs of the work allowance.
+constexpr std::uint64_t kBlockStepCost = 8;
 
 enum : unsigned { kHasSample = 1, kSixteenBit = 2, kStereo = 4, kCompressed = 8 };
 
@@ -38,15 +40,30 @@ std::optional<CompressedEnd> compressedEnd(const Source& source, std::uint64_t s
     const std::uint64_t blocks = (frames + perBlock - 1) / perBlock * (stereo ? 2 : 1);
     if (blocks > budget) return std::nullopt;
     budget -= blocks;
+    Cursor c(source, start, at);
     for (std::uint64_t b = 0; b < blocks; ++b) {
         // Past the input, the remaining blocks hold at least their byte counts.
         if (pastEnd(source, start, at, 2)) return CompressedEnd{at + (blocks - b) * 2, true};
-        at += 2 + Block(source, start, at, 2).u16le(0);
+        // Each block read is charged about what it costs, so a walk over short blocks ends
+        // with the allowance.
+        if (!source.spend(kBlockStepCost) || source.cut()) return CompressedEnd{at, true};
+        c.seek(at);
+        at += 2 + c.u16le();
     }
     return CompressedEnd{at, false};
 }
 
 }  // namespace
+
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeIt(const Source& source, std::uint64_t start) {
+    // From 32: the counts of orders, instruments, samples and patterns; the volumes at 48 on.
+    const auto h = peek<21>(source, start, 32);
+    return peekIs(source, start, 0, "IMPM") && le16(h, 0) != 0 && le16(h, 0) <= kMaxOrders &&
+           le16(h, 2) <= kMaxInstruments && le16(h, 4) <= kMaxSamples &&
+           le16(h, 6) <= kMaxPatterns && h[16] <= 128 && h[17] <= 128 && h[20] <= 128;
+}
 
 Examination examineIt(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
@@ -91,6 +108,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
                            title);
     };
     for (std::size_t i = 0; i < instruments; ++i) {
+        if (source.cut()) break;
         const std::uint64_t at = pointer(i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("instrument", i + 1, at);
@@ -100,6 +118,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         end = std::max(end, at + kInstrumentSize);
     }
     for (std::size_t i = 0; i < samples; ++i) {
+        if (source.cut()) break;
         const std::uint64_t at = pointer(instruments + i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("sample", i + 1, at);
@@ -130,6 +149,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         end = std::max(end, dataEnd);
     }
     for (std::size_t i = 0; i < patterns; ++i) {
+        if (source.cut()) break;
         const std::uint64_t at = pointer(instruments + samples + i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("pattern", i, at);

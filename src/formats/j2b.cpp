@@ -18,7 +18,7 @@ constexpr std::uint64_t kHeaderSize = 24;
 }  // namespace
 
 Examination examineJ2b(const Source& source, std::uint64_t start) {
-    const Block h(source, start, 0, kHeaderSize + 2);
+    const Block h(source, start, 0, kHeaderSize + 3);
     if (!h.matches(0, "MUSE") ||
         !(h.matches(4, "\xDE\xAD\xBE\xAF") || h.matches(4, "\xDE\xAD\xBA\xBE")))
         return implausible("no \"MUSE\" and DE AD BE AF or DE AD BA BE");
@@ -36,8 +36,12 @@ Examination examineJ2b(const Source& source, std::uint64_t start) {
     const unsigned cmf = h.u8(24), flg = h.u8(25);
     if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0)
         return implausible("packed data is no zlib stream");
+    // The first deflate block's type (bits 1-2 after its last-block bit): 3 is no block type.
+    if (packed > 2 && ((h.u8(26) >> 1) & 3) == 3)
+        return implausible("packed data's first deflate block has the reserved type 3");
     Examination result = measured(source, start, length, {});
     if (result.verdict != Verdict::Exact) return result;  // the checksum needs all the bytes
+    // The checksum is the costly part: it is charged to the work allowance as it goes.
     const std::uint32_t actual = crc32(source, offsetAdd(start, kHeaderSize), packed);
     if (actual != stored) return implausible("CRC-32 " + hex(actual) + " != stored " + hex(stored));
     return result;

@@ -173,6 +173,15 @@ void coverExpansion(PartsEnd& parts, std::uint64_t expAt) {
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeMed(const Source& source, std::uint64_t start) {
+    const auto h = peek<8>(source, start, 0);
+    const std::uint64_t length = std::uint64_t{h[4]} << 24 | h[5] << 16 | h[6] << 8 | h[7];
+    return h[0] == 'M' && h[1] == 'M' && h[2] == 'D' && h[3] >= '0' && h[3] <= '3' &&
+           length > kHeaderSize && length <= kMaxLength;
+}
+
 Examination examineMed(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     if (!h.matches(0, "MMD") || h.u8(3) < '0' || h.u8(3) > '3')

@@ -16,6 +16,9 @@ namespace {
 constexpr std::uint64_t kMusicHeaderSize = 422;
 constexpr std::uint64_t kMaxMusicSize = 0x20000000;  // far beyond any real module's music data
 constexpr std::uint64_t kMaxUnpacked = 16u << 20;    // what this examiner is willing to unpack
+// The music data is unpacked in pieces growing fourfold from this size, which holds the header
+// after texts of up to 600 bytes.
+constexpr std::size_t kFirstPiece = 1024;
 constexpr std::uint64_t kInstrumentSize = 826, kSampleSize = 41;
 constexpr std::uint32_t kMaxTrack = 0x200000;
 
@@ -34,16 +37,22 @@ struct SampleBytes {
     std::uint64_t total = 0;
     std::string title;
     std::string problem;
+    bool needMore = false;  // the first bytes unpacked so far do not tell yet
 };
 
-SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version) {
+// Over all of the music data, or (`complete` false) over the first bytes unpacked so far: then
+// only the texts and the header are judged, and `needMore` says when they are not all there.
+SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version, bool complete) {
     const MemorySource source(music);
     const std::uint64_t size = music.size();
     Cursor c(source, 0, 0);
     SampleBytes result;
     const std::uint64_t titleAt = c.offset();
-    if (!skipText(c, size) || !skipText(c, size))
+    if (!skipText(c, size) || !skipText(c, size)) {
+        if (!complete) return {0, {}, {}, true};
         return {0, {}, "music data ends inside its texts"};
+    }
+    if (!complete && c.offset() + kMusicHeaderSize > size) return {0, {}, {}, true};
     result.title = cleanTitle(Block(source, 0, titleAt, 255).text(0, 255));
     const Block h(source, 0, c.offset(), kMusicHeaderSize);
     c.skip(kMusicHeaderSize);
@@ -60,6 +69,7 @@ SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version
     if (instruments > 255)
         return {0, {}, "instrument count " + std::to_string(instruments) + " > 255"};
     if (samples > 4000) return {0, {}, "sample count " + std::to_string(samples) + " > 4000"};
+    if (!complete) return {0, {}, {}, true};
     c.skip(orders + std::uint64_t{patterns} * channels * 2 + std::uint64_t{patterns} * 2);
     for (unsigned i = 0; i < tracks && c.offset() < size; ++i) {
         const std::uint32_t length = c.u32le();
@@ -90,6 +100,15 @@ SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version
 
 }  // namespace
 
+// Three letters make a hit every three bytes of some data: the version and the music data size
+// tell most of them.
+bool mayBeMo3(const Source& source, std::uint64_t start) {
+    const auto b = peek<8>(source, start, 0);
+    const std::uint64_t music = b[4] | b[5] << 8 | b[6] << 16 | std::uint64_t{b[7]} << 24;
+    return b[0] == 'M' && b[1] == 'O' && b[2] == '3' && b[3] <= 5 && music > kMusicHeaderSize &&
+           music < kMaxMusicSize;
+}
+
 Examination examineMo3(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, 12);
     if (!h.matches(0, "MO3")) return implausible("no \"MO3\"");
@@ -117,18 +136,26 @@ Examination examineMo3(const Source& source, std::uint64_t start) {
                     " bytes is not unpacked; the length runs to the end of the input",
                 {},
                 {}};
-    const Unpacked unpacked =
-        unpackMo3(source, start, packedAt, packedEnd, static_cast<std::size_t>(music));
-    // Before version 5 the packed data may run into the input's end: the module goes on past it.
-    if (unpacked.status == Unpacked::Status::RanOut && version < 5)
-        return measured(source, start, rest + 1, {}, Bound::AtLeast);
-    if (unpacked.status != Unpacked::Status::Done)
-        return implausible("packed music data does not unpack to " + std::to_string(music) +
-                           " bytes");
-    SampleBytes samples = sampleBytes(unpacked.bytes, version);
-    if (!samples.problem.empty()) return implausible(std::move(samples.problem));
-    // From version 5 the samples follow the stated packed size, before it where unpacking ends.
-    const std::uint64_t musicEnd = version >= 5 ? packedEnd : unpacked.packedEnd;
+    // The texts and the header come first: they are judged on the first bytes unpacked, so
+    // junk that claims a large music data is told before all of it is unpacked.
+    Mo3Unpacker unpacker(source, start, packedAt, packedEnd, static_cast<std::size_t>(music));
+    SampleBytes samples;
+    for (std::size_t wanted = kFirstPiece;; wanted *= 4) {
+        const bool all = wanted >= music;
+        const Mo3Unpacker::Status status = unpacker.unpackTo(all ? music : wanted);
+        // Before version 5 the packed data may run into the input's end: the module goes on
+        // past it.
+        if (status == Mo3Unpacker::Status::RanOut && version < 5)
+            return measured(source, start, rest + 1, {}, Bound::AtLeast);
+        if (status == Mo3Unpacker::Status::Cut) return implausible("unpacking was cut short");
+        if (status != Mo3Unpacker::Status::Done && status != Mo3Unpacker::Status::Partial)
+            return implausible("packed music data does not unpack to " + std::to_string(music) +
+                               " bytes");
+        samples = sampleBytes(unpacker.bytes(), version, status == Mo3Unpacker::Status::Done);
+        if (!samples.problem.empty()) return implausible(std::move(samples.problem));
+        if (!samples.needMore) break;
+    }
+    const std::uint64_t musicEnd = version >= 5 ? packedEnd : unpacker.packedEnd();
     return measured(source, start, musicEnd + samples.total, std::move(samples.title));
 }
 

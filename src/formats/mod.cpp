@@ -1,5 +1,6 @@
 // ProTracker MOD and its multi-channel relatives: a 1084-byte header (title, 31 sample headers,
 // song length, order table, tag at 1080), the patterns, then the sample data.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -28,9 +29,39 @@ unsigned channelsOf(std::string_view tag) {
     return 0;
 }
 
+// A tag that some data repeats makes a hit every few bytes: the tag and the first sample's
+// finetune and volume tell most of them before the header is read.
+struct FirstBytes {
+    std::array<std::uint8_t, 4> tag;
+    std::array<std::uint8_t, 2> sample;  // finetune, volume
+
+    FirstBytes(const Source& source, std::uint64_t start)
+        : tag(peek<4>(source, start, kTag)), sample(peek<2>(source, start, kSampleHeaders + 24)) {}
+    [[nodiscard]] std::string_view tagText() const {
+        return {reinterpret_cast<const char*>(tag.data()), tag.size()};
+    }
+    [[nodiscard]] bool fit() const {
+        const unsigned channels = channelsOf(tagText());
+        return channels >= 1 && channels <= 32 && sample[0] <= 15 && sample[1] <= 64;
+    }
+};
+
 }  // namespace
 
+bool mayBeMod(const Source& source, std::uint64_t start) {
+    return FirstBytes(source, start).fit();
+}
+
 Examination examineMod(const Source& source, std::uint64_t start) {
+    if (const FirstBytes first(source, start); !first.fit()) {
+        const unsigned channels = channelsOf(first.tagText());
+        if (channels == 0 || channels > 32)
+            return implausible("unknown tag \"" + printable(first.tagText()) + "\"");
+        if (first.sample[0] > 15)
+            return implausible(withNumber("sample 1 finetune ", first.sample[0], " > 15"));
+        return implausible(withNumber("sample 1 volume ", first.sample[1], " > 64"));
+    }
+
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(0, 20));
     const std::string tag = h.text(kTag, 4);

@@ -14,6 +14,12 @@ constexpr std::size_t kPatternSize = 64;  // 32 track numbers
 
 }  // namespace
 
+// Three letters make a hit every three bytes of some data: the version byte tells most of them.
+bool mayBeMtm(const Source& source, std::uint64_t start) {
+    const auto b = peek<4>(source, start, 0);
+    return b[0] == 'M' && b[1] == 'T' && b[2] == 'M' && b[3] >> 4 == 1;
+}
+
 Examination examineMtm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(4, 20));

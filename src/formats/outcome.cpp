@@ -1,5 +1,7 @@
 #include "formats/outcome.hpp"
 
+#include <charconv>
+
 #include "formats/block.hpp"
 
 namespace formats {
@@ -41,6 +43,16 @@ std::string cleanTitle(std::string_view raw) {
     const auto last = raw.find_last_not_of(' ');
     return std::string(last == std::string_view::npos ? std::string_view{}
                                                       : raw.substr(0, last + 1));
+}
+
+std::string withNumber(std::string_view before, std::uint64_t n, std::string_view after) {
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    const auto count = static_cast<std::size_t>(end - digits);
+    std::string s;
+    s.reserve(before.size() + count + after.size());
+    s.append(before).append(digits, count).append(after);
+    return s;
 }
 
 std::string hex(std::uint64_t value) {

@@ -28,6 +28,9 @@ Examination missingInstruments(std::uint64_t length, unsigned stored, unsigned d
 bool pastEnd(const Source& source, std::uint64_t start, std::uint64_t offset, std::uint64_t size);
 // A stored title: cut at the first NUL, trailing blanks removed.
 std::string cleanTitle(std::string_view raw);
+// `before`, the number in decimal, then `after`, in one allocation: for the reasons that most
+// false hits are given, made millions of times in a flood of one signature.
+std::string withNumber(std::string_view before, std::uint64_t n, std::string_view after);
 // "0x91"
 std::string hex(std::uint64_t value);
 // Bytes from the input shown in a reason: printable ASCII as is, anything else as \xNN.

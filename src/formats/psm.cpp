@@ -106,7 +106,7 @@ Examination examineNew(const Source& source, std::uint64_t start) {
     std::uint64_t at = 12;
     unsigned chunks = 0;
     // Walk the chunks while their headers lie inside the input; past it, the stated size stands.
-    while (at < end && offsetAdd(start, at + 8) <= source.size()) {
+    while (at < end && offsetAdd(start, at + 8) <= source.size() && !source.cut()) {
         if (++chunks > kMaxChunks) return implausible("more than 65536 chunks", title);
         const Block c(source, start, at, 8);
         const std::string id = c.text(0, 4);
@@ -133,6 +133,15 @@ Examination examineNew(const Source& source, std::uint64_t start) {
 }
 
 }  // namespace
+
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBePsm(const Source& source, std::uint64_t start) {
+    if (peekIs(source, start, 0, "PSM ")) return true;
+    const auto h = peek<4>(source, start, 63);  // 0x1A, song type, format and pattern versions
+    return peekIs(source, start, 0, "PSM\xFE") && h[0] == 0x1A && (h[2] == 0x10 || h[2] == 0x01) &&
+           h[3] == 0 && (h[1] & 3) == 0;
+}
 
 Examination examinePsm(const Source& source, std::uint64_t start) {
     const Block tag(source, start, 0, 4);

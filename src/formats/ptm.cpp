@@ -32,6 +32,12 @@ std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBePtm(const Source& source, std::uint64_t start) {
+    return peekIs(source, start, 44, "PTMF") && peek<1>(source, start, 28)[0] == 0x1A;
+}
+
 Examination examinePtm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(0, 28));
@@ -69,7 +75,7 @@ Examination examinePtm(const Source& source, std::uint64_t start) {
                                title);
         end = std::max(end, data + length);
     }
-    for (unsigned i = 0; i < patterns; ++i) {
+    for (unsigned i = 0; i < patterns && !source.cut(); ++i) {
         const std::uint64_t at = std::uint64_t{h.u16le(352 + 2 * i)} * 16;
         if (at == 0) continue;
         if (at < tablesEnd)

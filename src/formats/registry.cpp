@@ -1,5 +1,6 @@
 // Every format with its signatures and examiner, in Kind order.
 #include <array>
+#include <string>
 
 #include "formats/examiners.hpp"
 #include "formats/format.hpp"
@@ -43,17 +44,27 @@ constexpr std::array<Signature, 1> kImf{{{"IM10", 60}}};
 constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 
 constexpr std::array<Format, 21> kFormats{{
-    {Kind::MOD, "MOD", "mod", kMod, examineMod}, {Kind::S3M, "S3M", "s3m", kS3m, examineS3m},
-    {Kind::STM, "STM", "stm", kStm, examineStm}, {Kind::F669, "669", "669", k669, examine669},
-    {Kind::MTM, "MTM", "mtm", kMtm, examineMtm}, {Kind::FAR, "FAR", "far", kFar, examineFar},
-    {Kind::ULT, "ULT", "ult", kUlt, examineUlt}, {Kind::AMF, "AMF", "amf", kAmf, examineAmf},
-    {Kind::PSM, "PSM", "psm", kPsm, examinePsm}, {Kind::XM, "XM", "xm", kXm, examineXm},
-    {Kind::IT, "IT", "it", kIt, examineIt},      {Kind::UMX, "UMX", "umx", kUmx, examineUmx},
-    {Kind::J2B, "J2B", "j2b", kJ2b, examineJ2b}, {Kind::MED, "MED", "med", kMed, examineMed},
-    {Kind::OKT, "OKT", "okt", kOkt, examineOkt}, {Kind::DBM, "DBM", "dbm", kDbm, examineDbm},
-    {Kind::DSM, "DSM", "dsm", kDsm, examineDsm}, {Kind::PTM, "PTM", "ptm", kPtm, examinePtm},
-    {Kind::GDM, "GDM", "gdm", kGdm, examineGdm}, {Kind::IMF, "IMF", "imf", kImf, examineImf},
-    {Kind::MO3, "MO3", "mo3", kMo3, examineMo3},
+    {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
+    {Kind::S3M, "S3M", "s3m", kS3m, examineS3m, mayBeS3m},
+    {Kind::STM, "STM", "stm", kStm, examineStm},
+    {Kind::F669, "669", "669", k669, examine669, mayBe669},
+    {Kind::MTM, "MTM", "mtm", kMtm, examineMtm, mayBeMtm},
+    {Kind::FAR, "FAR", "far", kFar, examineFar, mayBeFar},
+    {Kind::ULT, "ULT", "ult", kUlt, examineUlt},
+    {Kind::AMF, "AMF", "amf", kAmf, examineAmf, mayBeAmf},
+    {Kind::PSM, "PSM", "psm", kPsm, examinePsm, mayBePsm},
+    {Kind::XM, "XM", "xm", kXm, examineXm},
+    {Kind::IT, "IT", "it", kIt, examineIt, mayBeIt},
+    {Kind::UMX, "UMX", "umx", kUmx, examineUmx, mayBeUmx},
+    {Kind::J2B, "J2B", "j2b", kJ2b, examineJ2b},
+    {Kind::MED, "MED", "med", kMed, examineMed, mayBeMed},
+    {Kind::OKT, "OKT", "okt", kOkt, examineOkt},
+    {Kind::DBM, "DBM", "dbm", kDbm, examineDbm},
+    {Kind::DSM, "DSM", "dsm", kDsm, examineDsm, mayBeDsm},
+    {Kind::PTM, "PTM", "ptm", kPtm, examinePtm, mayBePtm},
+    {Kind::GDM, "GDM", "gdm", kGdm, examineGdm, mayBeGdm},
+    {Kind::IMF, "IMF", "imf", kImf, examineImf, mayBeImf},
+    {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
 }};
 
 }  // namespace
@@ -64,6 +75,20 @@ std::span<const Format> allFormats() {
 
 const Format& formatOf(Kind kind) {
     return kFormats[static_cast<std::size_t>(kind)];
+}
+
+Examination examine(const Format& format, const Source& source, std::uint64_t start) {
+    // Once the allowance is spent, every later hit of the input is cut at its first read: it is
+    // not examined at all.
+    Examination e = source.cut() ? Examination{} : format.examine(source, start);
+    if (!source.cut()) return e;
+    e.length = 0;
+    e.verdict = Verdict::Implausible;
+    e.reason = source.work()->stopRequested()
+                   ? "not examined in full: the scan was stopped"
+                   : "not examined in full: the work allowed for this input is spent";
+    e.inner.reset();
+    return e;
 }
 
 std::string_view verdictName(Verdict verdict) {

@@ -56,6 +56,12 @@ std::uint64_t withPadding(const Source& source, std::uint64_t start, std::uint64
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeS3m(const Source& source, std::uint64_t start) {
+    return peekIs(source, start, 44, "SCRM") && peek<1>(source, start, 29)[0] == 0x10;
+}
+
 Examination examineS3m(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     std::string title = cleanTitle(h.text(0, 28));
@@ -106,7 +112,7 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
                 title);
         end = std::max(end, data + length);
     }
-    for (unsigned i = 0; i < patterns; ++i) {
+    for (unsigned i = 0; i < patterns && !source.cut(); ++i) {
         const std::uint64_t at = std::uint64_t{t.u16le(orders + 2 * (instruments + i))} * 16;
         if (at == 0) continue;
         if (at < tablesEnd)

@@ -42,7 +42,7 @@ Examination examineUlt(const Source& source, std::uint64_t start) {
         return implausible("channel count " + std::to_string(channels) + " > 32", title);
     if (version >= '3') c.skip(channels);
 
-    for (unsigned track = 0; track < channels * patterns; ++track) {
+    for (unsigned track = 0; track < channels * patterns && !source.cut(); ++track) {
         for (unsigned row = 0; row < kRows;) {
             unsigned repeat = 1;
             if (c.u8() == kRepeat) {

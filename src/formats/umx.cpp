@@ -57,6 +57,22 @@ std::optional<Kind> innerKind(const Source& source, std::uint64_t at) {
 
 }  // namespace
 
+// A signature that data may repeat makes a hit every few bytes: the first fields that the
+// examiner checks tell most of them before the hit is queued.
+bool mayBeUmx(const Source& source, std::uint64_t start) {
+    if (!peekIs(source, start, 0, "\xC1\x83\x2A\x9E")) return false;
+    if (pastEnd(source, start, 0, kHeaderSize)) return true;  // judged as cut, not by its fields
+    const auto h = peek<kHeaderSize>(source, start, 0);
+    const auto u32 = [&](std::size_t at) {
+        return le16(h, at) | static_cast<std::uint32_t>(le16(h, at + 2)) << 16;
+    };
+    const unsigned version = le16(h, 4);
+    if (version == 0 || version > 400) return false;
+    for (const std::size_t at : {12, 20, 28})
+        if (u32(at) == 0 || u32(at) > kMaxEntries) return false;
+    return true;
+}
+
 Examination examineUmx(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
     if (!h.matches(0, "\xC1\x83\x2A\x9E")) return implausible("no C1 83 2A 9E");
@@ -82,7 +98,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
 
     Cursor c(source, start, nameAt);
     std::vector<std::string> names;
-    for (std::uint32_t i = 0; i < nameCount; ++i) {
+    for (std::uint32_t i = 0; i < nameCount && !source.cut(); ++i) {
         if (version >= 64) (void)packedIndex(c);  // the length, NUL included
         names.push_back(c.zeroTerminated(kMaxName));
         c.skip(4);  // object flags
@@ -90,7 +106,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
     std::uint64_t end = c.offset();
     c.seek(importAt);
     std::vector<std::int64_t> importNames;
-    for (std::uint32_t i = 0; i < importCount; ++i) {
+    for (std::uint32_t i = 0; i < importCount && !source.cut(); ++i) {
         (void)packedIndex(c);  // class package
         (void)packedIndex(c);  // class name
         if (version >= 60)
@@ -102,7 +118,7 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
     end = std::max(end, c.offset());
     c.seek(exportAt);
     std::vector<Export> exports;
-    for (std::uint32_t i = 0; i < exportCount; ++i) {
+    for (std::uint32_t i = 0; i < exportCount && !source.cut(); ++i) {
         Export e;
         e.classRef = packedIndex(c);
         (void)packedIndex(c);          // super class

@@ -27,7 +27,9 @@ struct Walk {
     unsigned instruments = 0;
     std::uint64_t instrumentsEnd = 0;
 
-    [[nodiscard]] bool going() const { return error.empty() && !blind; }
+    [[nodiscard]] bool going(const Source& source) const {
+        return error.empty() && !blind && !source.cut();
+    }
     // Stops the walk at a header that runs past the input's end; the module ends past it.
     bool stopsAt(const Source& source, std::uint64_t start, std::uint64_t size) {
         blind = pastEnd(source, start, at, size);
@@ -38,7 +40,7 @@ struct Walk {
 
 void walkPatterns(const Source& source, std::uint64_t start, unsigned version, unsigned patterns,
                   Walk& w) {
-    for (unsigned i = 0; i < patterns && w.going(); ++i) {
+    for (unsigned i = 0; i < patterns && w.going(source); ++i) {
         if (w.stopsAt(source, start, 9)) return;
         const Block p(source, start, w.at, 9);
         const std::uint32_t headerLength = p.u32le(0);
@@ -61,7 +63,7 @@ void walkPatterns(const Source& source, std::uint64_t start, unsigned version, u
 // over it too when the data follows its instrument.
 void walkInstruments(const Source& source, std::uint64_t start, unsigned instruments,
                      bool dataFollows, Walk& w, std::uint64_t& sampleBytes) {
-    for (unsigned i = 0; i < instruments && w.going(); ++i) {
+    for (unsigned i = 0; i < instruments && w.going(source); ++i) {
         w.instruments = i;
         w.instrumentsEnd = w.at;
         // Size, name, type and sample count; the sample header size follows only when needed.
@@ -99,7 +101,7 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         sampleBytes += data;
         if (dataFollows) w.at += data;
     }
-    if (w.going()) w.instruments = instruments;
+    if (w.going(source)) w.instruments = instruments;
 }
 
 }  // namespace
