@@ -113,6 +113,14 @@ std::string modWithoutSong() {
     return m;
 }
 
+// A MED whose one sample is marked synthesised (type -1, at 1622 after its length): libopenmpt
+// loads it and logs a warning that it cannot make the sound.
+std::string synthMed() {
+    std::string m = fixtures::medModule("SYNTH");
+    m[1622] = m[1623] = '\xFF';
+    return m;
+}
+
 TEST(BatchProbe, EveryKindPlaysWithTheCountsItWasBuiltWith) {
     TempDir d;
     std::vector<std::pair<std::string, std::string>> planted;
@@ -199,6 +207,24 @@ TEST(BatchProbe, VerboseTellsWhereTheLibraryAndTheLengthCheckDisagree) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(contains(r.err, "disagreement")) << options[0] << ": " << r.err;
     }
+}
+
+TEST(BatchProbe, TheLibrarysLogGoesNowhereUnlessVerbose) {
+    TempDir d;
+    d.write("synth.bin", fixtures::filler(64) + synthMed());
+    const auto quiet = glint({"list", "--probe", "--json", "synth.bin"}, d.path().string());
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_FALSE(contains(quiet.err, "synth.bin")) << quiet.err;
+    EXPECT_FALSE(contains(quiet.err, "libopenmpt")) << quiet.err;
+    const auto lines = jsonLines(quiet.out);
+    ASSERT_EQ(lines.size(), 1U) << quiet.out;
+    EXPECT_EQ(lines[0]["plays"], true);
+    const auto verbose = glint({"list", "--probe", "-v", "synth.bin"}, d.path().string());
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_TRUE(contains(verbose.err, "glintharbor: synth.bin: 00000040 MED libopenmpt: "))
+        << verbose.err;
+    // It plays: no disagreement.
+    EXPECT_FALSE(contains(verbose.err, "disagreement")) << verbose.err;
 }
 
 TEST(BatchProbe, PlayableKeepsOnlyModulesThatLoad) {
