@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/record.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/run_command.hpp"
@@ -64,16 +65,23 @@ std::vector<Expected> everyKind() {
     return {
         // MOD and STM headers have 31 sample slots whatever is used.
         {"M.K. MOD", fixtures::modModule(), "MOD", 4, 1, 31},
+        {"M!K! MOD", fixtures::modModule("MANY", "M!K!"), "MOD", 4, 1, 31},
+        {"FLT4 MOD", fixtures::modModule("FOUR", "FLT4"), "MOD", 4, 1, 31},
         {"6CHN MOD", fixtures::modModule("SIX", "6CHN"), "MOD", 6, 1, 31},
         {"FLT8 MOD", fixtures::modModule("EIGHT", "FLT8"), "MOD", 8, 1, 31},
         {"S3M", fixtures::s3mModule(), "S3M", 4, 1, 1},
         {"STM", fixtures::stmModule(), "STM", 4, 1, 31},
+        {"BMOD2STM STM", fixtures::stmModule("CONVERTED", "BMOD2STM"), "STM", 4, 1, 31},
         // A 669 always has 8 channels; this one 3 patterns and samples of 1000 and 2000 bytes.
         {"669", fixtures::module669(), "669", 8, 3, 2},
         {"MTM", fixtures::mtmModule(), "MTM", 4, 1, 1},
         {"FAR", fixtures::farModule(), "FAR", 16, 1, 1},  // always 16 channels
         {"ULT", fixtures::ultModule(), "ULT", 4, 1, 1},
         {"AMF 1.0", fixtures::amfModule("V10", 10, true), "AMF", 4, 1, 1},
+        {"AMF 1.0 full headers", fixtures::amfModule("V10", 10), "AMF", 4, 1, 1},
+        {"AMF 1.1", fixtures::amfModule("V11", 11), "AMF", 4, 1, 1},
+        {"AMF 1.2", fixtures::amfModule("V12", 12), "AMF", 4, 1, 1},
+        {"AMF 1.3", fixtures::amfModule("V13", 13), "AMF", 4, 1, 1},
         {"AMF 1.4", fixtures::amfModule(), "AMF", 4, 1, 1},
         {"old PSM", fixtures::psmModule(), "PSM", 4, 1, 1},
         {"chunked PSM", fixtures::psmChunkModule(), "PSM", 4, 1, 1},
@@ -263,10 +271,18 @@ TEST(BatchProbe, TheTableGainsADurationColumnAndTheSummaryCountsWhatPlays) {
     ASSERT_EQ(rows.size(), 3U) << r.out;
     EXPECT_EQ(rows[0].rfind("OFFSET   KIND     LENGTH VERDICT     DURATION TITLE", 0), 0U)
         << rows[0];
-    // The column ends where the header's does, one blank before the title.
+    // The duration in minutes and seconds, rounded, its column ending one blank before the title.
+    const auto json =
+        jsonLines(glint({"list", "--probe", "--json", "a.bin"}, d.path().string()).out);
+    ASSERT_EQ(json.size(), 2U);
+    const auto seconds = std::lround(json[0]["duration"].get<double>());
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%8s PLAYS",
+                  (std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
+                   std::to_string(seconds % 60))
+                      .c_str());
     const std::size_t title = rows[0].find("TITLE");
-    EXPECT_EQ(rows[1].substr(title - 9, 9 + 5), "    0:" + rows[1].substr(title - 3, 3) + "PLAYS")
-        << rows[1];
+    EXPECT_EQ(rows[1].substr(title - 9, 9 + 5), shown) << rows[1];
     EXPECT_EQ(rows[2].substr(title - 9, 9), "   fails ") << rows[2];
     EXPECT_TRUE(contains(r.err, "2 modules, 1 play")) << r.err;
     // Without --probe the table and summary are as they always were.
@@ -296,6 +312,16 @@ TEST(BatchProbe, AModuleOverTheLimitIsNotProbedAndSaysSo) {
     EXPECT_TRUE(contains(r.err, "1 module, 0 play")) << r.err;
     const auto table = glint({"list", "--probe", "-q", "big.bin"}, d.path().string());
     EXPECT_TRUE(contains(table.out, " too big ")) << table.out;
+}
+
+TEST(BatchProbe, DurationsShowRoundedToTheSecondWithHoursWhenThereAreAny) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0.0, "0:00"},       {0.49, "0:00"},          {0.5, "0:01"},     {59.5, "1:00"},
+        {61.44, "1:01"},     {599.6, "10:00"},        {3599.4, "59:59"}, {3599.5, "1:00:00"},
+        {3725.0, "1:02:05"}, {360000.0, "100:00:00"}, {-1.0, "?"},       {NAN, "?"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(cli::durationText(seconds), text) << seconds;
 }
 
 // openmpt123's Duration line, "mm:ss.fff" (hours in front when there are any), in seconds, and
