@@ -7,7 +7,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-"$top/scripts/ensure-packages.sh" cmake ninja-build g++ libncurses-dev libgtest-dev nettle-dev \
+"$top/scripts/ensure-packages.sh" cmake ninja-build g++ libncurses-dev libgtest-dev nettle-dev pkgconf libopenmpt-dev \
   nlohmann-json3-dev tmux file openmpt123 sound-icons clang
 # Players that check the module builders, and game data packages with real MOD, S3M, XM and IT
 # files for the formats tests.

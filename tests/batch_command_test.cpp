@@ -108,8 +108,10 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
     const auto lines = jsonLines(r.out);
     ASSERT_EQ(lines.size(), 6U) << r.out;
     const std::set<std::string> keys = {
-        "input",     "offset", "length",  "end",    "kind",   "inner_kind", "container",
-        "signature", "title",  "verdict", "reason", "output", "sha256",     "duplicate_of"};
+        "input", "offset", "length", "end", "kind", "inner_kind", "container", "signature", "title",
+        "verdict", "reason", "output", "sha256", "duplicate_of",
+        // What libopenmpt said, null without --probe.
+        "plays", "duration", "channels", "patterns", "samples", "instruments", "tracker", "type"};
     for (const auto& line : lines) {
         std::set<std::string> got;
         for (const auto& [k, v] : line.items()) got.insert(k);
@@ -122,6 +124,9 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
         EXPECT_TRUE(line["output"].is_null());
         EXPECT_TRUE(line["duplicate_of"].is_null());
         EXPECT_EQ(line["sha256"].get<std::string>().size(), 64U);
+        for (const char* key : {"plays", "duration", "channels", "patterns", "samples",
+                                "instruments", "tracker", "type"})
+            EXPECT_TRUE(line[key].is_null()) << key << ": " << line;
     }
     // Input order, then offset order; the walk is in name order.
     for (std::size_t i = 0; i < c.archive.modules.size(); ++i) {

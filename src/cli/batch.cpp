@@ -118,7 +118,8 @@ class Run {
     Run(const Options& options, Console& console)
         : options_(options),
           console_(console),
-          scanner_({options.kinds, options.all, options.minSize, options.maxSize, options.verbose}),
+          scanner_({options.kinds, options.all, options.minSize, options.maxSize, options.verbose,
+                    options.probe, options.playable}),
           stop_(StopOnSignals::flag()) {
         // Each outcome waiting for its turn keeps its input open, so the jobs and the window of
         // inputs in flight are bounded by the descriptors the process may open.
@@ -678,15 +679,17 @@ class Run {
         tally_.implausibleDropped += o.scan.tally.implausibleDropped;
         tally_.insideModules += o.scan.tally.insideModules;
         tally_.outsideSizeRange += o.scan.tally.outsideSizeRange;
+        tally_.notPlaying += o.scan.tally.notPlaying;
         // With --verbose the hits not kept are told among the modules, in order of start.
         auto dropped = o.scan.dropped.begin();
         for (const Found& f : o.scan.found) {
             if (stopped()) return;
             for (; dropped != o.scan.dropped.end() && dropped->start <= f.start; ++dropped)
-                note(droppedText(o.path, *dropped));
+                noteDropped(o.path, *dropped);
+            noteProbe(o.path, f);
             show(o, f);
         }
-        for (; dropped != o.scan.dropped.end(); ++dropped) note(droppedText(o.path, *dropped));
+        for (; dropped != o.scan.dropped.end(); ++dropped) noteDropped(o.path, *dropped);
         if (o.scan.workSpent)
             console_.message(o.path +
                              ": the work allowed for this input ran out; later hits were not "
@@ -694,6 +697,42 @@ class Run {
         if (o.scan.error) {
             fail(o.path, *o.scan.error);
         }
+    }
+
+    // What the library said of a module, on stderr: with -v its log lines and where it
+    // disagrees with the length check; always when the module was too large to hand over.
+    void noteProbe(const std::string& path, const Found& f) {
+        const std::string at = path + ": " + hexOffset(f.start) + " " + std::string(f.format->name);
+        const formats::Verdict verdict = f.examination.verdict;
+        if (f.probe && f.probe->outcome == ProbeResult::Outcome::TooLarge) {
+            note(at + " not probed: " + std::to_string(f.saved) + " bytes, over the " +
+                 byteText(kProbeLimit) + " limit");
+            return;
+        }
+        if (!options_.verbose) return;
+        if (f.probe) noteLibrary(at, verdict, *f.probe);
+        if (verdict == formats::Verdict::Implausible && f.headerAccepted)
+            note(at + " disagreement: implausible (" + f.examination.reason +
+                 "), but libopenmpt's header check accepts it");
+    }
+
+    void noteLibrary(const std::string& at, formats::Verdict verdict, const ProbeResult& probe) {
+        for (const std::string& line : probe.log) note(at + " libopenmpt: " + line);
+        if (probe.outcome == ProbeResult::Outcome::DoesNotLoad)
+            note(at + " disagreement: " + std::string(formats::verdictName(verdict)) +
+                 ", but libopenmpt does not load it" +
+                 (probe.error.empty() ? "" : " (" + probe.error + ")"));
+    }
+
+    void noteDropped(const std::string& path, const Dropped& d) {
+        note(droppedText(path, d));
+        const std::string at = path + ": " + hexOffset(d.start) + " " + std::string(d.format->name);
+        if (d.why == Dropped::Why::NotPlaying && d.probe &&
+            d.probe->outcome == ProbeResult::Outcome::DoesNotLoad)
+            noteLibrary(at, d.verdict, *d.probe);
+        if (d.why == Dropped::Why::Implausible && d.headerAccepted)
+            note(at + " disagreement: implausible (" + d.reason +
+                 "), but libopenmpt's header check accepts it");
     }
 
     void show(const Outcome& o, const Found& f) {
@@ -717,19 +756,25 @@ class Run {
         } else {
             ++byKind_[f.format->kind];
             ++index_;
+            const bool plays = f.probe && f.probe->plays();
             if (options_.command == Command::Rip) {
                 output = save(o, f, alreadySaved);
-            } else if (options_.outputGiven) {
+                if (output && plays) ++playing_;
+            } else if (plays) {
+                ++playing_;
+            }
+            if (options_.command != Command::Rip && options_.outputGiven) {
                 // A dry run: the name this module would be saved under.
                 output = joined(options_.outputDir, outputName(o, f));
             }
         }
         if (stopped()) return;
-        const Record record{o.path,      f, duplicateOf, output, options_.command == Command::Rip,
-                            alreadySaved};
+        const Record record{
+            o.path,        f, duplicateOf, output, options_.command == Command::Rip, alreadySaved,
+            options_.probe};
         if (!options_.json && !headerShown_) {
             headerShown_ = true;
-            record_(tableHeader());
+            record_(tableHeader(options_.probe));
         }
         record_(options_.json ? jsonLine(record) : tableRow(record));
     }
@@ -758,6 +803,11 @@ class Run {
             case Dropped::Why::OutsideSizeRange:
                 return text + " not kept: " + std::to_string(d.other) +
                        " bytes, outside the size range";
+            case Dropped::Why::NotPlaying:
+                if (d.probe && d.probe->outcome == ProbeResult::Outcome::TooLarge)
+                    return text + " not kept: " + std::to_string(d.other) +
+                           " bytes, too large to probe";
+                return text + " not kept: libopenmpt does not load it";
         }
         return text;
     }
@@ -825,6 +875,9 @@ class Run {
             found += ", " + std::to_string(saved_) + " saved";
             if (alreadySaved_ > 0) found += ", " + std::to_string(alreadySaved_) + " already saved";
         }
+        if (options_.probe)
+            found += ", " + std::to_string(playing_) +
+                     (options_.command == Command::Rip ? " of those saved play" : " play");
         if (implausibleShown_ > 0)
             found +=
                 ", " + plural(implausibleShown_, "implausible hit", "implausible hits") + " shown";
@@ -836,6 +889,8 @@ class Run {
             " dropped, " + plural(tally_.insideModules, "hit", "hits") + " inside modules";
         if (tally_.outsideSizeRange > 0)
             dropped += ", " + std::to_string(tally_.outsideSizeRange) + " outside the size range";
+        if (tally_.notPlaying > 0)
+            dropped += ", " + std::to_string(tally_.notPlaying) + " not playable";
         note(dropped);
     }
 
@@ -876,6 +931,7 @@ class Run {
     FileTally tally_;
     std::uint64_t files_ = 0, bytes_ = 0, duplicates_ = 0, implausibleShown_ = 0;
     std::uint64_t index_ = 0, saved_ = 0, alreadySaved_ = 0;
+    std::uint64_t playing_ = 0;  // listed, or saved (rip), modules the library loads
     bool headerShown_ = false;
 };
 

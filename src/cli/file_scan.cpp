@@ -11,6 +11,8 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kHashPiece = std::size_t{256} << 10;
+// A module buffer larger than this is given back after the file that needed it.
+constexpr std::size_t kKeptModuleBuffer = std::size_t{16} << 20;
 
 ScanBuffers::Buffer alignedBuffer(std::size_t size) {
     const std::size_t rounded = (size + 63) / 64 * 64;
@@ -96,6 +98,25 @@ std::uint8_t* ScanBuffers::hash() {
     return hash_.get();
 }
 
+std::uint8_t* ScanBuffers::module(std::size_t size) {
+    if (moduleSize_ < size) {
+        module_.reset();
+        moduleSize_ = 0;
+        // Grown in steps, so a tree of ever larger modules does not allocate for each one.
+        const std::size_t grown = std::max(size, std::min<std::size_t>(2 * size, kProbeLimit));
+        module_ = alignedBuffer(grown);
+        moduleSize_ = grown;
+    }
+    return module_.get();
+}
+
+void ScanBuffers::trimModule() {
+    if (moduleSize_ > kKeptModuleBuffer) {
+        module_.reset();
+        moduleSize_ = 0;
+    }
+}
+
 RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint64_t end,
                           ScanBuffers& buffers, std::atomic<std::uint64_t>& bytesDone,
                           const std::atomic<bool>& stop) const {
@@ -149,9 +170,13 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
                     if (!settings_.all && lit.format->mayBeModule != nullptr &&
                         !lit.format->mayBeModule(source, start)) {
                         ++hits.droppedEarly;
-                        if (settings_.verbose)
-                            hits.dropped.push_back({start, lit.format, Dropped::Why::Implausible,
-                                                    "its first fields", 0});
+                        if (settings_.verbose) {
+                            Dropped d;
+                            d.start = start;
+                            d.format = lit.format;
+                            d.reason = "its first fields";
+                            hits.dropped.push_back(std::move(d));
+                        }
                         return;
                     }
                     if (hits.candidates.size() == kMaxCandidates && at > begin) {
@@ -299,7 +324,7 @@ class FileDecider::State {
                 if (!scanner_.settings_.all) {
                     ++tally.implausibleDropped;
                     note(c.start, lit.format, Dropped::Why::Implausible,
-                         std::move(f.examination.reason), 0);
+                         std::move(f.examination.reason), 0, checkHeader(c.start));
                     return;
                 }
                 f.saved = 0;  // nothing of it is a module
@@ -309,9 +334,23 @@ class FileDecider::State {
     }
 
     void note(std::uint64_t start, const formats::Format* format, Dropped::Why why,
-              std::string reason, std::uint64_t other) {
+              std::string reason, std::uint64_t other, bool headerAccepted = false,
+              std::optional<ProbeResult> probe = std::nullopt,
+              formats::Verdict verdict = formats::Verdict::Implausible) {
         if (scanner_.settings_.verbose)
-            result_.dropped.push_back({start, format, why, std::move(reason), other});
+            result_.dropped.push_back({start, format, why, std::move(reason), other, verdict,
+                                       headerAccepted, std::move(probe)});
+    }
+
+    // Whether the library's header check accepts an implausible hit: asked only when a
+    // disagreement would be told (probing and verbose).
+    bool checkHeader(std::uint64_t start) {
+        if (!scanner_.settings_.probe || !scanner_.settings_.verbose) return false;
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::min(probeHeaderSize(), kHashPiece), file_.size() - start));
+        std::uint8_t* const buffer = buffers_->hash();
+        const std::size_t n = file_.readAt(start, {buffer, wanted});
+        return headerAccepted({buffer, n}, file_.size() - start);
     }
 
     // The module left open ends where the exact module `next` begins.
@@ -338,10 +377,43 @@ class FileDecider::State {
             note(f.start, f.format, Dropped::Why::OutsideSizeRange, {}, f.saved);
             return;
         }
-        // An implausible hit (kept with --all) has no extent: nothing to hash.
-        if (f.examination.verdict != formats::Verdict::Implausible)
+        // An implausible hit (kept with --all) has no extent: nothing to hash or probe.
+        if (f.examination.verdict == formats::Verdict::Implausible) {
+            f.headerAccepted = checkHeader(f.start);
+        } else if (!scanner_.settings_.probe) {
             f.sha256 = hash(f.dataStart, f.saved);
+        } else {
+            probeAndHash(f);
+            if (scanner_.settings_.playable && !f.probe->plays()) {
+                ++result_.tally.notPlaying;
+                note(f.start, f.format, Dropped::Why::NotPlaying, {}, f.saved, false,
+                     std::move(f.probe), f.examination.verdict);
+                return;
+            }
+        }
         result_.found.push_back(std::move(f));
+    }
+
+    // The saved bytes are read once: hashed and handed to the library from the same buffer.
+    void probeAndHash(Found& f) {
+        if (f.saved > kProbeLimit) {
+            f.sha256 = hash(f.dataStart, f.saved);
+            f.probe = ProbeResult{};
+            f.probe->outcome = ProbeResult::Outcome::TooLarge;
+            return;
+        }
+        const auto size = static_cast<std::size_t>(f.saved);
+        std::uint8_t* const buffer = size <= kHashPiece ? buffers_->hash() : buffers_->module(size);
+        Sha256 sha;
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t piece = std::min(kHashPiece, size - done);
+            const std::size_t n = file_.readAt(f.dataStart + done, {buffer + done, piece});
+            if (n < piece) throw InputChanged(file_.path());
+            sha.update({buffer + done, n});
+            done += n;
+        }
+        f.sha256 = sha.finish();
+        f.probe = probeModule({buffer, size}, scanner_.settings_.verbose);
     }
 
     Digest hash(std::uint64_t start, std::uint64_t length) {
@@ -425,6 +497,7 @@ FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
         append(decider.decide(std::move(hits), buffers));
         if (ended || all.error) break;
     } while (at < file.size());
+    buffers.trimModule();
     return all;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/input_file.hpp"
+#include "cli/probe.hpp"
 #include "cli/sha256.hpp"
 #include "formats/format.hpp"
 
@@ -26,7 +27,9 @@ struct ScanSettings {
     bool all = false;                  // keep implausible hits too
     std::uint64_t minSize = 0;         // on the bytes that would be saved
     std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max();
-    bool verbose = false;  // keep a note of every hit that is not kept
+    bool verbose = false;   // keep a note of every hit that is not kept
+    bool probe = false;     // hand every module to the player library
+    bool playable = false;  // keep only modules the library loads (with `probe`)
 };
 
 // A module (or, with `all`, an implausible hit) found in an input.
@@ -41,6 +44,11 @@ struct Found {
     std::uint64_t saved = 0;
     std::uint64_t extent = 0;  // of the hit itself inside the input (a container's own length)
     Digest sha256{};
+    // With ScanSettings::probe, for an exact or truncated module: what the library made of the
+    // saved bytes (its log only with `verbose`).
+    std::optional<ProbeResult> probe;
+    // With `probe` and `verbose`, for an implausible hit: the library's header check accepts it.
+    bool headerAccepted = false;
 };
 
 // The format of the bytes saved: the module inside a container, or the module itself.
@@ -52,16 +60,20 @@ struct FileTally {
     std::uint64_t implausibleDropped = 0;  // hits whose header makes no sense
     std::uint64_t insideModules = 0;       // hits inside a module accepted before them
     std::uint64_t outsideSizeRange = 0;    // modules left out by --min-size/--max-size
+    std::uint64_t notPlaying = 0;          // modules left out by --playable
 };
 
 // A hit that was not kept, and why (collected with ScanSettings::verbose).
 struct Dropped {
-    enum class Why { Implausible, InsideModule, OutsideSizeRange };
+    enum class Why { Implausible, InsideModule, OutsideSizeRange, NotPlaying };
     std::uint64_t start = 0;
     const formats::Format* format = nullptr;
     Why why = Why::Implausible;
     std::string reason;       // the examiner's, for an implausible hit
     std::uint64_t other = 0;  // the module it lies inside, or the size it has
+    formats::Verdict verdict = formats::Verdict::Implausible;  // NotPlaying: the examiner's
+    bool headerAccepted = false;       // implausible, yet the library's header check accepts it
+    std::optional<ProbeResult> probe;  // NotPlaying: what the library said
 };
 
 struct FileScan {
@@ -81,6 +93,10 @@ class ScanBuffers {
   public:
     std::uint8_t* block(std::size_t size);  // 64-byte aligned
     std::uint8_t* hash();
+    // The whole of a module to probe, hashed from the same bytes; `size` at most kProbeLimit.
+    std::uint8_t* module(std::size_t size);
+    // Gives back a module buffer grown far beyond what most modules need.
+    void trimModule();
 
     struct Free {
         void operator()(std::uint8_t* p) const;
@@ -91,6 +107,8 @@ class ScanBuffers {
     Buffer block_;
     std::size_t blockSize_ = 0;
     Buffer hash_;
+    Buffer module_;
+    std::size_t moduleSize_ = 0;
 };
 
 // A signature hit as the start of a module it may belong to.

@@ -32,9 +32,13 @@ constexpr std::string_view kHelp =
     "      --min-size SIZE  leave out modules smaller than SIZE (K, M, G suffixes)\n"
     "      --max-size SIZE  leave out modules larger than SIZE\n"
     "      --json           one JSON object per module per line on standard output\n"
+    "      --probe          load each module with libopenmpt: whether it plays, its\n"
+    "                       duration, channels, patterns, samples, tracker\n"
+    "      --playable       keep only modules that libopenmpt loads (implies --probe)\n"
     "  -j, --jobs N         files scanned at once (default: number of cores)\n"
     "  -f, --force          replace existing output files (never an input file)\n"
-    "  -v, --verbose        also tell every hit not kept, and why\n"
+    "  -v, --verbose        also tell every hit not kept, and why; with --probe,\n"
+    "                       where libopenmpt and the length check disagree\n"
     "  -q, --quiet          only errors on standard error (no summary, no progress)\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
@@ -215,6 +219,13 @@ Options parseOptions(std::span<const std::string> args, StandardInput input) {
         } else if (name == "-q" || name == "--quiet") {
             noValue();
             o.quiet = true;
+        } else if (name == "--probe") {
+            noValue();
+            o.probe = true;
+        } else if (name == "--playable") {
+            noValue();
+            o.playable = true;
+            o.probe = true;
         } else if (name == "-n" || name == "--dry-run") {
             noValue();
             if (o.command != Command::Rip) throw UsageError("--dry-run is an option of 'rip'");
@@ -229,6 +240,8 @@ Options parseOptions(std::span<const std::string> args, StandardInput input) {
     }
     if (o.minSize > o.maxSize) throw UsageError("--min-size is larger than --max-size");
     if (o.verbose && o.quiet) throw UsageError("--verbose and --quiet exclude each other");
+    // An implausible hit is never loaded, so it could not be kept as playable.
+    if (o.all && o.playable) throw UsageError("--all and --playable exclude each other");
     if (dryRun) {
         o.command = Command::List;
         o.outputGiven = true;

@@ -26,8 +26,10 @@ struct Options {
     bool all = false;
     bool json = false;
     bool force = false;
-    bool verbose = false;  // every hit that is not kept, with why
-    bool quiet = false;    // errors only on standard error
+    bool verbose = false;   // every hit that is not kept, with why
+    bool quiet = false;     // errors only on standard error
+    bool probe = false;     // each module loaded by the player library too
+    bool playable = false;  // only modules the library loads (implies probe)
     std::uint64_t minSize = 0;
     std::uint64_t maxSize = std::numeric_limits<std::uint64_t>::max();
     unsigned jobs = 1;

@@ -1,5 +1,7 @@
 #include "cli/record.hpp"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "cli/console.hpp"
@@ -53,7 +55,70 @@ void appendPath(std::string& out, std::string_view key, std::string_view path) {
     }
 }
 
+// The library's findings, every key null when the module was not loaded (not probed, an
+// implausible hit, or too large), and all but "plays" null when it did not load.
+void appendProbe(std::string& out, const std::optional<ProbeResult>& probe) {
+    const bool tried = probe && probe->outcome != ProbeResult::Outcome::TooLarge;
+    appendKey(out, "plays");
+    out += !tried ? "null" : probe->plays() ? "true" : "false";
+    const bool plays = tried && probe->plays();
+    appendKey(out, "duration");
+    if (plays && std::isfinite(probe->duration)) {
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, probe->duration);
+        out.append(buf, ec == std::errc() ? end : buf);
+    } else {
+        out += "null";
+    }
+    for (const auto& [key, value] : {std::pair{"channels", plays ? probe->channels : 0},
+                                     std::pair{"patterns", plays ? probe->patterns : 0},
+                                     std::pair{"samples", plays ? probe->samples : 0},
+                                     std::pair{"instruments", plays ? probe->instruments : 0}}) {
+        appendKey(out, key);
+        out += plays ? std::to_string(value) : "null";
+    }
+    appendKey(out, "tracker");
+    if (plays)
+        json::appendString(out, probe->tracker);
+    else
+        out += "null";
+    appendKey(out, "type");
+    if (plays)
+        json::appendString(out, probe->type);
+    else
+        out += "null";
+}
+
+// The duration column: the time, or why there is none.
+std::string durationColumn(const std::optional<ProbeResult>& probe) {
+    if (!probe) return "-";
+    switch (probe->outcome) {
+        case ProbeResult::Outcome::Plays:
+            return durationText(probe->duration);
+        case ProbeResult::Outcome::DoesNotLoad:
+            return "fails";
+        case ProbeResult::Outcome::TooLarge:
+            return "too big";
+    }
+    return "-";
+}
+
 }  // namespace
+
+std::string durationText(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return "?";
+    const auto total = static_cast<std::uint64_t>(std::min(std::round(seconds), 3.6e9));
+    char buf[32];
+    if (total >= 3600)
+        std::snprintf(buf, sizeof buf, "%llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(total / 3600),
+                      static_cast<unsigned long long>(total / 60 % 60),
+                      static_cast<unsigned long long>(total % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%llu:%02llu", static_cast<unsigned long long>(total / 60),
+                      static_cast<unsigned long long>(total % 60));
+    return buf;
+}
 
 std::string jsonLine(const Record& r) {
     const Found& f = r.found;
@@ -114,6 +179,7 @@ std::string jsonLine(const Record& r) {
         out += "null";  // nothing of it was examined, so nothing was hashed
     else
         out += '"' + hexDigest(f.sha256) + '"';
+    appendProbe(out, f.probe);
     out += '}';
     return out;
 }
@@ -132,10 +198,11 @@ std::string errorLine(const std::optional<std::string>& input, std::string_view 
     return out;
 }
 
-std::string tableHeader() {
+std::string tableHeader(bool probing) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%-8s %-4s %10s %-11s %-*s %s", "OFFSET", "KIND", "LENGTH",
-                  "VERDICT", static_cast<int>(kTitleColumns), "TITLE", "INPUT");
+    std::snprintf(buf, sizeof buf, "%-8s %-4s %10s %-11s %s%-*s %s", "OFFSET", "KIND", "LENGTH",
+                  "VERDICT", probing ? "DURATION " : "", static_cast<int>(kTitleColumns), "TITLE",
+                  "INPUT");
     return buf;
 }
 
@@ -148,6 +215,10 @@ std::string tableRow(const Record& r) {
                   static_cast<int>(formats::verdictName(f.examination.verdict).size()),
                   formats::verdictName(f.examination.verdict).data());
     std::string row = buf;
+    if (r.probing) {
+        std::snprintf(buf, sizeof buf, "%8s ", durationColumn(f.probe).c_str());
+        row += buf;
+    }
     row += titleColumn(f.examination.title);
     row += ' ';
     row += shownName(r.input);

@@ -21,13 +21,17 @@ struct Record {
     const std::optional<std::string>& output;
     bool saving = false;        // a rip: a module without output failed to save
     bool alreadySaved = false;  // the output was there with these bytes before the run
+    bool probing = false;       // --probe: the table has a duration column
 };
 
 std::string jsonLine(const Record& record);
 // An error as a JSON object: {"input": PATH or null, "error": MESSAGE}.
 std::string errorLine(const std::optional<std::string>& input, std::string_view message);
 
-std::string tableHeader();
+// A duration for the table: "0:35", "12:04", "1:02:03" (rounded to the second).
+std::string durationText(double seconds);
+
+std::string tableHeader(bool probing = false);
 std::string tableRow(const Record& record);
 
 }  // namespace cli
