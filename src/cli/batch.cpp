@@ -126,8 +126,9 @@ class Run {
         const std::uint64_t budget = descriptorBudget();
         jobs_ = static_cast<unsigned>(
             std::min<std::uint64_t>(options.jobs, std::max<std::uint64_t>(1, budget / 2)));
+        // A wide window lets a tree of small files be handed out in batches.
         window_ = std::max<std::uint64_t>(
-            1, std::min<std::uint64_t>(2 * std::uint64_t{jobs_} + 2, budget - jobs_));
+            1, std::min<std::uint64_t>(32 * std::uint64_t{jobs_} + 2, budget - jobs_));
     }
 
     int execute() {
@@ -327,10 +328,11 @@ class Run {
 
     void enqueue(Job job) {
         std::unique_lock lock(mutex_);
-        spaceFreed_.wait(lock, [&] { return queue_.size() < window_ || stopped(); });
+        spaceFreed_.wait(lock,
+                         [&] { return waiting_.size() + open_.size() < window_ || stopped(); });
         job.seq = queued_++;
-        queue_.push_back(std::make_shared<InputWork>(std::move(job)));
-        workReady_.notify_one();
+        waiting_.push_back(std::make_shared<InputWork>(std::move(job)));
+        if (idle_ > 0) workReady_.notify_one();
     }
 
     void walk() {
@@ -387,12 +389,11 @@ class Run {
     // time when many wait, so that a tree of small files is handed out in batches.
     std::vector<Task> takeTasks() {
         std::vector<Task> tasks;
-        for (const auto& input : queue_) {
+        for (const auto& input : open_) {
             if (input->job.seq >= nextSeq_ + window_) break;
             // A rest handed back is taken whatever is in flight: the ranges after it wait for
             // it to be decided. The earliest goes first.
-            if (input->state == InputWork::State::Open && input->rangesLeft() &&
-                (!input->rest.empty() || input->inFlight < rangesAhead())) {
+            if (input->rangesLeft() && (!input->rest.empty() || input->inFlight < rangesAhead())) {
                 Task t{input, false, 0, 0};
                 if (!input->rest.empty()) {
                     const auto earliest = std::min_element(input->rest.begin(), input->rest.end());
@@ -410,28 +411,32 @@ class Run {
             }
         }
         if (tasks.empty()) {
-            std::size_t waiting = 0;
-            for (const auto& input : queue_)
-                waiting += input->state == InputWork::State::Waiting ? 1 : 0;
-            const std::size_t batch = std::clamp<std::size_t>(waiting / (2 * jobs_), 1, 32);
-            for (const auto& input : queue_) {
-                if (tasks.size() == batch || input->job.seq >= nextSeq_ + window_) break;
-                if (input->state != InputWork::State::Waiting) continue;
+            const std::size_t batch = std::clamp<std::size_t>(waiting_.size() / (2 * jobs_), 1, 32);
+            while (tasks.size() < batch && !waiting_.empty() &&
+                   waiting_.front()->job.seq < nextSeq_ + window_) {
+                const std::shared_ptr<InputWork> input = std::move(waiting_.front());
+                waiting_.pop_front();
                 input->state = InputWork::State::Opening;
                 ++input->inFlight;
                 ++input->searching;
+                ++opening_;
                 tasks.push_back({input, true, 0, 0});
             }
+            if (!tasks.empty()) spaceFreed_.notify_one();
         }
-        // Inputs with nothing more to hand out leave the queue (their tasks keep them), once no
-        // range of theirs being searched can hand back a rest.
-        const auto before = queue_.size();
-        std::erase_if(queue_, [](const std::shared_ptr<InputWork>& input) {
-            return input->state == InputWork::State::Open && !input->rangesLeft() &&
-                   input->searching == 0;
+        // Inputs with nothing more to hand out leave (their tasks keep them), once no range of
+        // theirs being searched can hand back a rest.
+        const auto before = open_.size();
+        std::erase_if(open_, [](const std::shared_ptr<InputWork>& input) {
+            return !input->rangesLeft() && input->searching == 0;
         });
-        if (queue_.size() != before) spaceFreed_.notify_one();
+        if (open_.size() != before) spaceFreed_.notify_one();
         return tasks;
+    }
+
+    // Under mutex_: nothing is left to hand out, nor can anything come.
+    [[nodiscard]] bool allHandedOut() const {
+        return walkDone_ && waiting_.empty() && open_.empty() && opening_ == 0;
     }
 
     void work() {
@@ -440,11 +445,14 @@ class Run {
             std::vector<Task> tasks;
             {
                 std::unique_lock lock(mutex_);
+                // Counted while it may wait, so that nobody wakes a worker that is busy.
+                ++idle_;
                 workReady_.wait(lock, [&] {
                     if (stopped()) return true;
                     tasks = takeTasks();  // also drops the inputs with nothing left to hand out
-                    return !tasks.empty() || (walkDone_ && queue_.empty());
+                    return !tasks.empty() || allHandedOut();
                 });
+                --idle_;
                 if (tasks.empty()) return;
             }
             std::vector<std::pair<std::uint64_t, Outcome>> outcomes;
@@ -453,11 +461,20 @@ class Run {
                 try {
                     run(task, buffers, outcomes);
                 } catch (const std::exception& e) {
+                    // Only opening an input fails here: a range's failures are its outcome.
                     Outcome o;
                     o.path = task.input->job.file.path;
                     o.error = o.path + ": " + fatalText(e);
-                    o.begin = task.begin;
-                    markFailed(*task.input);
+                    o.input = task.input;
+                    {
+                        const std::lock_guard lock(mutex_);
+                        task.input->failed = true;
+                        if (task.open) {
+                            task.input->state = InputWork::State::Open;
+                            --task.input->searching;
+                            --opening_;
+                        }
+                    }
                     outcomes.emplace_back(task.input->job.seq, std::move(o));
                 }
             }
@@ -514,7 +531,7 @@ class Run {
                     input.rest.emplace_back(hits.end, task.end);
                     workReady_.notify_one();
                 } else if (walkDone_ && input.searching == 0) {
-                    workReady_.notify_all();  // the queue may be empty now
+                    workReady_.notify_all();  // the idle workers may end
                 }
             }
             decideReady(task.input, std::move(hits), buffers, outcomes);
@@ -529,7 +546,8 @@ class Run {
                 const std::lock_guard lock(mutex_);
                 input.state = InputWork::State::Open;  // with no file: nothing to hand out
                 --input.searching;
-                workReady_.notify_all();  // the queue may be empty now
+                --opening_;
+                if (allHandedOut()) workReady_.notify_all();  // the idle workers may end
             }
             outcomes.emplace_back(seq, std::move(o));
         };
@@ -564,8 +582,19 @@ class Run {
             input.file = file;
             input.nextRange = first;
             input.state = InputWork::State::Open;
-            // The other ranges of a large input are for every worker.
-            if (input.rangesLeft()) workReady_.notify_all();
+            --opening_;
+            if (input.rangesLeft()) {
+                // The other ranges of a large input are for every worker, in input order.
+                const auto at = std::upper_bound(
+                    open_.begin(), open_.end(), input.job.seq,
+                    [](std::uint64_t seq, const std::shared_ptr<InputWork>& other) {
+                        return seq < other->job.seq;
+                    });
+                open_.insert(at, task.input);
+                workReady_.notify_all();
+            } else if (allHandedOut()) {
+                workReady_.notify_all();  // the idle workers may end
+            }
         }
         task.open = false;
         task.begin = 0;
@@ -608,8 +637,9 @@ class Run {
             const std::uint64_t end = o.end;
             const bool last = o.last;
             outcomes.emplace_back(input.job.seq, std::move(o));
-            // Shown as soon as it is decided, not when the input's last range is.
-            if (!post(outcomes)) return;
+            // A large input's range is shown as soon as it is decided, not when its last range
+            // is; a small input's outcome goes with the rest of the worker's batch.
+            if (input.file->size() > Scanner::kRangeSize && !post(outcomes)) return;
             lock.lock();
             input.decidedTo = end;
             if (last) {
@@ -621,18 +651,23 @@ class Run {
         input.deciding = false;
     }
 
-    // A range shown: one more of the input's ranges may be handed out.
-    void releaseRange(const Outcome& o) {
-        if (!o.input) return;
+    // Ranges shown: as many more of their inputs' ranges may be handed out.
+    void releaseRanges(const std::vector<Outcome>& shown) {
         const std::lock_guard lock(mutex_);
-        --o.input->inFlight;
-        workReady_.notify_one();
+        bool released = false;
+        for (const Outcome& o : shown) {
+            if (!o.input) continue;
+            --o.input->inFlight;
+            released = true;
+        }
+        if (released && idle_ > 0) workReady_.notify_one();
     }
 
     // The main thread: takes the outcomes in input order, saves and shows what they found.
     void emitAll() {
+        std::vector<Outcome> batch;
         while (true) {
-            std::optional<Outcome> next;
+            batch.clear();
             {
                 std::unique_lock lock(mutex_);
                 const auto key = [&] { return std::pair(nextSeq_, nextBegin_); };
@@ -641,24 +676,26 @@ class Run {
                            (walkDone_ && nextSeq_ == queued_);
                 });
                 if (stopped()) return;
-                if (ready) {
-                    const auto it = done_.find(key());
-                    if (it == done_.end()) return;  // every input has been shown
-                    next = std::move(it->second);
+                if (ready && done_.count(key()) == 0) return;  // every input has been shown
+                // Every outcome that is next in order, taken at once.
+                for (auto it = done_.find(key()); it != done_.end(); it = done_.find(key())) {
+                    batch.push_back(std::move(it->second));
                     done_.erase(it);
-                    if (next->last) {
+                    if (batch.back().last) {
                         ++nextSeq_;
                         nextBegin_ = 0;
                     } else {
-                        nextBegin_ = next->end;
+                        nextBegin_ = batch.back().end;
                     }
-                    workReady_.notify_all();  // the window moved on
                 }
+                // The window moved on: an input that waited outside it may be taken.
+                if (!batch.empty() && idle_ > 0) workReady_.notify_one();
             }
-            if (next) {
-                emit(*next);
-                releaseRange(*next);
+            for (Outcome& o : batch) {
+                if (stopped()) return;
+                emit(o);
             }
+            releaseRanges(batch);
             console_.progress(bytesDone_.load(), totalKnown_.load()
                                                      ? std::optional(countedBytes_.load())
                                                      : std::nullopt);
@@ -900,13 +937,16 @@ class Run {
     std::atomic<bool>& stop_;
     unsigned jobs_ = 1;
     std::uint64_t window_ = 1;
+    unsigned idle_ = 0;  // under mutex_: workers that may be waiting for work
 
     // Between the walker, the workers and the main thread.
     std::mutex mutex_;
-    std::condition_variable spaceFreed_;            // the walker waits for room in the queue
-    std::condition_variable workReady_;             // workers wait for an input within the window
-    std::condition_variable resultReady_;           // the main thread waits for the next outcome
-    std::deque<std::shared_ptr<InputWork>> queue_;  // inputs with work left to hand out
+    std::condition_variable spaceFreed_;              // the walker waits for room in the queue
+    std::condition_variable workReady_;               // workers wait for an input within the window
+    std::condition_variable resultReady_;             // the main thread waits for the next outcome
+    std::deque<std::shared_ptr<InputWork>> waiting_;  // inputs not yet opened, in input order
+    std::vector<std::shared_ptr<InputWork>> open_;    // large inputs with ranges left, in order
+    unsigned opening_ = 0;                            // inputs being opened
     std::uint64_t queued_ = 0;
     bool walkDone_ = false;
     std::map<std::pair<std::uint64_t, std::uint64_t>, Outcome> done_;  // by input, position
