@@ -109,7 +109,7 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
     ASSERT_EQ(lines.size(), 6U) << r.out;
     const std::set<std::string> keys = {
         "input", "offset", "length", "end", "kind", "inner_kind", "container", "signature", "title",
-        "verdict", "reason", "output", "sha256", "duplicate_of",
+        "verdict", "length_bound", "reason", "output", "sha256", "duplicate_of",
         // What libopenmpt said, null without --probe.
         "plays", "duration", "channels", "patterns", "samples", "instruments", "tracker", "type"};
     for (const auto& line : lines) {
@@ -119,6 +119,7 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
         EXPECT_EQ(line["end"],
                   line["offset"].get<std::uint64_t>() + line["length"].get<std::uint64_t>());
         EXPECT_TRUE(line["container"].is_null());
+        EXPECT_EQ(line["length_bound"], "known");
         EXPECT_EQ(line["verdict"], "exact") << line;
         EXPECT_EQ(line["reason"], "") << line;
         EXPECT_TRUE(line["output"].is_null());

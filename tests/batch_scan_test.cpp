@@ -10,6 +10,7 @@
 #include "cli/json.hpp"
 #include "cli/naming.hpp"
 #include "cli/options.hpp"
+#include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -192,6 +193,27 @@ TEST(BatchScan, AModuleThatIsNotExactNeverSwallowsTheModulesAfterIt) {
     ASSERT_EQ(alone.found.size(), 1U);
     EXPECT_EQ(alone.found[0].saved, tail.size() - 100);
     EXPECT_EQ(alone.found[0].examination.reason.find("cut at"), std::string::npos);
+}
+
+// An MO3 whose music data is too large to unpack claims the rest of the input without knowing
+// its end: the modules after it are still found, and the first cuts it.
+TEST(BatchScan, AnMo3WhoseEndIsNotComputedHidesNothing) {
+    std::string mo3 = fixtures::mo3Module();
+    const std::uint32_t huge = 20U << 20;
+    mo3.replace(4, 4,
+                std::string{static_cast<char>(huge & 0xFF), static_cast<char>(huge >> 8 & 0xFF),
+                            static_cast<char>(huge >> 16 & 0xFF), static_cast<char>(huge >> 24)});
+    const std::string mod = fixtures::modModule("After MO3");
+    TempDir d;
+    const std::size_t modAt = 100 + mo3.size() + 500;
+    const auto result =
+        scanFile(d.write("f.bin", fixtures::filler(100) + mo3 + fixtures::filler(500) + mod));
+    ASSERT_EQ(result.found.size(), 2U);
+    EXPECT_EQ(result.found[0].format->kind, formats::Kind::MO3);
+    EXPECT_EQ(result.found[0].examination.verdict, formats::Verdict::Truncated);
+    EXPECT_EQ(result.found[0].saved, modAt - 100);
+    EXPECT_EQ(result.found[1].start, modAt);
+    EXPECT_EQ(result.found[1].examination.verdict, formats::Verdict::Exact);
 }
 
 TEST(BatchNaming, TemplatesAreCheckedBeforeTheRun) {

@@ -68,7 +68,9 @@ TEST(Mo3, MusicDataTooLargeToUnpackIsBoundedByTheInputAndSaysItIsCompressed) {
     const std::string input = fixtures::filler(300, 1) + mo3 + fixtures::filler(700, 2);
     const formats::MemorySource source(input);
     const auto e = formats::examineMo3(source, 300);
-    EXPECT_EQ(e.verdict, Verdict::Exact);
+    // Its end is not computed: never exact, however the rest of the input looks.
+    EXPECT_EQ(e.verdict, Verdict::Truncated);
+    EXPECT_EQ(e.bound, formats::Bound::Unknown);
     EXPECT_EQ(e.length, mo3.size() + 700);
     EXPECT_EQ(e.reason.rfind("compressed", 0), 0u) << e.reason;
 }

@@ -154,6 +154,12 @@ std::string jsonLine(const Record& r) {
     json::appendCp437String(out, f.examination.title);
     appendKey(out, "verdict");
     json::appendString(out, formats::verdictName(f.examination.verdict));
+    // How well the module's computed end is known (an implausible hit has none).
+    appendKey(out, "length_bound");
+    if (f.examination.verdict == formats::Verdict::Implausible)
+        out += "null";
+    else
+        json::appendString(out, formats::boundName(f.examination.bound));
     appendKey(out, "reason");
     json::appendString(out, f.examination.reason);
     appendKey(out, "duplicate_of");

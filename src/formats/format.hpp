@@ -101,6 +101,11 @@ struct InnerModule {
     Kind kind = Kind::MOD;
 };
 
+// How well a module's computed length is known: Known, the end was computed; headers that lie
+// past the input's end read as zero, which makes a walk over them stop short (AtLeast) or guess
+// (About); Unknown, the end was not computed at all (the length is the rest of the input).
+enum class Bound { Known, AtLeast, About, Unknown };
+
 struct Examination {
     // Bytes from the module's start to its computed end (may lie past the input's end).
     std::uint64_t length = 0;
@@ -113,6 +118,9 @@ struct Examination {
     // Set for a container (UMX): the module to carve instead of the whole container. `length`
     // above is still the container's own; `title` is the name the container gives the module.
     std::optional<InnerModule> inner;
+    // How well `length` is known. An exact module's is always Known: "exact" means that its end
+    // was computed and lies inside the input.
+    Bound bound = Bound::Known;
 };
 
 // A byte string that marks a module: `bytes` stand `headerOffset` bytes after its start.
@@ -144,6 +152,8 @@ Examination examine(const Format& format, const Source& source, std::uint64_t st
 std::span<const Format> allFormats();
 const Format& formatOf(Kind kind);
 
-std::string_view verdictName(Verdict verdict);  // "exact", "truncated", "implausible"
+std::string_view verdictName(Verdict verdict);
+std::string_view boundName(Bound bound);  // "known", "at least", "about", "unknown"  // "exact",
+                                          // "truncated", "implausible"
 
 }  // namespace formats

@@ -130,12 +130,16 @@ Examination examineMo3(const Source& source, std::uint64_t start) {
         if (packedEnd > rest) return measured(source, start, packedEnd, {});
     }
     if (music > kMaxUnpacked)
+        // Its end is not computed: never exact, and the modules found inside what it claims
+        // still cut it.
         return {rest,
-                Verdict::Exact,
+                Verdict::Truncated,
                 "compressed: music data of " + std::to_string(music) +
-                    " bytes is not unpacked; the length runs to the end of the input",
+                    " bytes is not unpacked; its end is not known, the length runs to the end of "
+                    "the input",
                 {},
-                {}};
+                {},
+                Bound::Unknown};
     // The texts and the header come first: they are judged on the first bytes unpacked, so
     // junk that claims a large music data is told before all of it is unpacked.
     Mo3Unpacker unpacker(source, start, packedAt, packedEnd, static_cast<std::size_t>(music));

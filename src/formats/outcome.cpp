@@ -21,7 +21,8 @@ Examination measured(const Source& source, std::uint64_t start, std::uint64_t le
             "ends " + std::string(how) + std::to_string(missing) +
                 (missing == 1 ? " byte" : " bytes") + " past the end of the input",
             std::move(title),
-            {}};
+            {},
+            bound};
 }
 
 Examination missingInstruments(std::uint64_t length, unsigned stored, unsigned declared,

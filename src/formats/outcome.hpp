@@ -11,10 +11,6 @@ namespace formats {
 
 // The header failed a sanity check.
 Examination implausible(std::string reason, std::string title = {});
-// How well a truncated module's length is known: headers that lie past the input's end read
-// as zero, which makes a walk over them stop short (AtLeast) or guess (About).
-enum class Bound { Known, AtLeast, About };
-
 // The header makes sense and gives `length`: exact when the module lies inside the input,
 // truncated (saying by how many bytes) when it ends past the input's end.
 Examination measured(const Source& source, std::uint64_t start, std::uint64_t length,

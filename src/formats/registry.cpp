@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "formats/block.hpp"
 #include "formats/examiners.hpp"
 #include "formats/format.hpp"
 
@@ -81,7 +82,14 @@ Examination examine(const Format& format, const Source& source, std::uint64_t st
     // Once the allowance is spent, every later hit of the input is cut at its first read: it is
     // not examined at all.
     Examination e = source.cut() ? Examination{} : format.examine(source, start);
-    if (!source.cut()) return e;
+    if (!source.cut()) {
+        // Exact only where the end was computed and lies inside the input.
+        if (e.verdict == Verdict::Exact &&
+            (e.bound != Bound::Known || offsetAdd(start, e.length) > source.size()))
+            e.verdict = Verdict::Truncated;
+        if (e.verdict == Verdict::Exact) e.bound = Bound::Known;
+        return e;
+    }
     e.length = 0;
     e.verdict = Verdict::Implausible;
     e.reason = source.work()->stopRequested()
@@ -89,6 +97,20 @@ Examination examine(const Format& format, const Source& source, std::uint64_t st
                    : "not examined in full: the work allowed for this input is spent";
     e.inner.reset();
     return e;
+}
+
+std::string_view boundName(Bound bound) {
+    switch (bound) {
+        case Bound::Known:
+            return "known";
+        case Bound::AtLeast:
+            return "at least";
+        case Bound::About:
+            return "about";
+        case Bound::Unknown:
+            break;
+    }
+    return "unknown";
 }
 
 std::string_view verdictName(Verdict verdict) {
