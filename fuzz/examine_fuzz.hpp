@@ -44,9 +44,14 @@ inline void fuzzExaminer(formats::Examiner examine, const std::uint8_t* data, st
          {std::uint64_t{0}, std::uint64_t{1}, inside, std::uint64_t{size} + 1}) {
         const formats::Examination e = formats::examine(*format, source, start);
         const std::uint64_t end = start + e.length;
-        // An exact module lies inside the input; a truncated one ends past it.
-        if (e.verdict == formats::Verdict::Exact && (end < start || end > size)) std::abort();
-        if (e.verdict == formats::Verdict::Truncated && end >= start && end <= size) std::abort();
+        // An exact module lies inside the input and its end is known; a truncated one whose end
+        // is known ends past it.
+        if (e.verdict == formats::Verdict::Exact &&
+            (end < start || end > size || e.bound != formats::Bound::Known))
+            std::abort();
+        if (e.verdict == formats::Verdict::Truncated && e.bound == formats::Bound::Known &&
+            end >= start && end <= size)
+            std::abort();
         if (e.verdict != formats::Verdict::Exact && e.reason.empty()) std::abort();
         // A hit that the kind's cheap checks drop is one its examiner finds implausible.
         if (format->mayBeModule != nullptr && e.verdict != formats::Verdict::Implausible &&

@@ -50,7 +50,7 @@ bool fullHeadersFit(const Block& b, unsigned samples) {
 // Three letters make a hit every three bytes of some data: the version byte tells most of them.
 bool mayBeAmf(const Source& source, std::uint64_t start) {
     const auto b = peek<4>(source, start, 0);
-    return b[0] == 'A' && b[1] == 'M' && b[2] == 'F' && b[3] >= 10 && b[3] <= 14;
+    return b[0] == 'A' && b[1] == 'M' && b[2] == 'F' && b[3] >= 8 && b[3] <= 14;
 }
 
 Examination examineAmf(const Source& source, std::uint64_t start) {

@@ -178,8 +178,9 @@ void coverExpansion(PartsEnd& parts, std::uint64_t expAt) {
 bool mayBeMed(const Source& source, std::uint64_t start) {
     const auto h = peek<8>(source, start, 0);
     const std::uint64_t length = std::uint64_t{h[4]} << 24 | h[5] << 16 | h[6] << 8 | h[7];
+    // A length of 0 is a module whose end its offsets tell.
     return h[0] == 'M' && h[1] == 'M' && h[2] == 'D' && h[3] >= '0' && h[3] <= '3' &&
-           length > kHeaderSize && length <= kMaxLength;
+           (length == 0 || (length > kHeaderSize && length <= kMaxLength));
 }
 
 Examination examineMed(const Source& source, std::uint64_t start) {

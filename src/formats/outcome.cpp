@@ -32,7 +32,8 @@ Examination missingInstruments(std::uint64_t length, unsigned stored, unsigned d
             std::to_string(declared - stored) + " of " + std::to_string(declared) +
                 " instruments missing after instrument " + std::to_string(stored),
             std::move(title),
-            {}};
+            {},
+            Bound::AtLeast};
 }
 
 bool pastEnd(const Source& source, std::uint64_t start, std::uint64_t offset, std::uint64_t size) {
