@@ -671,7 +671,8 @@ class Run {
             {
                 std::unique_lock lock(mutex_);
                 const auto key = [&] { return std::pair(nextSeq_, nextBegin_); };
-                const bool ready = resultReady_.wait_for(lock, 100ms, [&] {
+                // A signal sets the stop flag and cannot wake this wait: it looks often.
+                const bool ready = resultReady_.wait_for(lock, 10ms, [&] {
                     return stopped() || done_.count(key()) != 0 ||
                            (walkDone_ && nextSeq_ == queued_);
                 });

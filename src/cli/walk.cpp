@@ -99,7 +99,7 @@ class Walker {
         char buf[65536];
         while (!stopped()) {
             pollfd p{fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, 100);
+            const int ready = ::poll(&p, 1, 10);  // short: the stop flag is seen between polls
             if (ready < 0 && errno != EINTR) {
                 handlers_.error(reason("standard input", errno));
                 return;
