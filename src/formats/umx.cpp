@@ -9,6 +9,7 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/mod_tags.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
@@ -45,13 +46,7 @@ std::optional<Kind> innerKind(const Source& source, std::uint64_t at) {
     if (b.matches(0, "IMPM")) return Kind::IT;
     if (b.matches(0, "Extended Module: ")) return Kind::XM;
     if (b.matches(44, "SCRM")) return Kind::S3M;
-    const std::string tag = b.text(1080, 4);
-    for (const std::string_view known :
-         {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "CD81", "OKTA", "OCTA"})
-        if (tag == known) return Kind::MOD;
-    if ((tag[0] >= '1' && tag[0] <= '9' && tag.substr(1) == "CHN") ||
-        (tag[0] >= '1' && tag[0] <= '3' && tag[1] >= '0' && tag[1] <= '9' && tag.substr(2) == "CH"))
-        return Kind::MOD;
+    if (findModTag(b.text(1080, 4)) != nullptr) return Kind::MOD;
     return std::nullopt;
 }
 
