@@ -53,10 +53,10 @@ struct FirstBytes {
     }
 };
 
-// An "M.K." module that is the whole input and whose size (rounded down to even, as one
-// tracker pads by a byte) fits 8-channel patterns, not 4: saved by a PC tracker that converted
-// 669 songs, whose samples keep the default finetune 0 and volume 64 and whose restart byte is 0.
-// Inside other data the bytes after the module cannot tell, so it keeps 4 channels there.
+// An "M.K." module that is the whole input and whose size (rounded down to even: a few have one
+// byte more) fits 8-channel patterns, not 4: saved by a PC tracker that converted 669 songs,
+// whose samples keep the default finetune 0 and volume 64 and whose restart byte is 0. Inside
+// other data the bytes after the module cannot tell, so it keeps the 4 channels of its tag there.
 bool savedWithEightChannels(const Source& source, std::uint64_t start, const Block& h,
                             unsigned patterns, std::uint64_t sampleBytes) {
     if (start != 0 || h.u8(kRestart) != 0) return false;
