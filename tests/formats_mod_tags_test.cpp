@@ -1,6 +1,6 @@
 // The MOD tags as one table: every row is a signature of the registry, its module is measured
 // exactly (with the channels and quirks of its row) in junk, alone and inside a package; the
-// range check that writes its own reasons; the 8-channel "M.K." told by the size of its file.
+// range check that writes its own reasons; the 8-channel "M.K." told by the size of its input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,7 +105,7 @@ TEST(ModTags, EachTagsModuleInsideAPackageIsItsMusic) {
     }
 }
 
-TEST(ModTags, AnMkModuleOfEightChannelsIsToldByTheSizeOfItsFileAlone) {
+TEST(ModTags, AnMkModuleOfEightChannelsIsToldByTheSizeOfItsInput) {
     const std::string eight = fixtures::modEightChannelsTaggedMk();
     const std::size_t asFourChannels = eight.size() - 2 * 64 * 4 * 4;
     struct Case {
@@ -116,9 +116,14 @@ TEST(ModTags, AnMkModuleOfEightChannelsIsToldByTheSizeOfItsFileAlone) {
         {"alone", eight, 0, eight.size()},
         // One byte of padding after it, as one tracker leaves.
         {"alone with a padding byte", eight + std::string(1, '\0'), 0, eight.size()},
-        // Inside other data what follows cannot tell: 4 channels, as the tag says.
-        {"after junk", fixtures::filler(500, 7) + eight, 500, asFourChannels},
+        // After other data, ending where the input ends: nothing follows that could be the rest.
+        {"after junk", fixtures::filler(500, 7) + eight, 500, eight.size()},
+        // Anywhere else what follows cannot tell: 4 channels, as the tag says.
+        {"after junk with a padding byte", fixtures::filler(500, 7) + eight + std::string(1, '\0'),
+         500, asFourChannels},
         {"before junk", eight + fixtures::filler(2048, 7), 0, asFourChannels},
+        {"between junk", fixtures::filler(500, 7) + eight + fixtures::filler(2048, 7), 500,
+         asFourChannels},
     };
     for (const Case& c : cases) {
         const auto e = examineMod(c.input, c.start);

@@ -53,20 +53,22 @@ struct FirstBytes {
     }
 };
 
-// An "M.K." module that is the whole input and whose size (rounded down to even: a few have one
-// byte more) fits 8-channel patterns, not 4: saved by a PC tracker that converted 669 songs,
-// whose samples keep the default finetune 0 and volume 64 and whose restart byte is 0. Inside
-// other data the bytes after the module cannot tell, so it keeps the 4 channels of its tag there.
+// An "M.K." module saved by a PC tracker that converted 669 songs to 8 channels: its samples keep
+// the default finetune 0 and volume 64, its restart byte is 0, and only its size tells. Alone in
+// the input, the input's size (rounded down to even: a few have one byte more) fits 8-channel
+// patterns, not 4. Inside other data, only where the 8-channel reading ends exactly at the
+// input's end; anywhere else the bytes that follow cannot tell, and it keeps its tag's 4.
 bool savedWithEightChannels(const Source& source, std::uint64_t start, const Block& h,
                             unsigned patterns, std::uint64_t sampleBytes) {
-    if (start != 0 || h.u8(kRestart) != 0) return false;
+    if (h.u8(kRestart) != 0) return false;
     for (std::size_t i = 0; i < kSamples; ++i) {
         const std::size_t at = kSampleHeaders + i * kSampleHeaderSize;
         if (h.u16be(at + 22) != 0 && (h.u8(at + 24) != 0 || h.u8(at + 25) != kMaxVolume))
             return false;
     }
     const std::uint64_t eight = kHeaderSize + std::uint64_t{patterns} * 8 * 256 + sampleBytes;
-    return (source.size() & ~std::uint64_t{1}) == eight;
+    if (start == 0) return (source.size() & ~std::uint64_t{1}) == eight;
+    return offsetAdd(start, eight) == source.size();
 }
 
 }  // namespace

@@ -65,13 +65,14 @@ constexpr std::array<Format, kKindCount> kFormats{{
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.
 constexpr bool rowsInKindOrder() {
     for (std::size_t i = 0; i < kFormats.size(); ++i)
-        if (static_cast<std::size_t>(kFormats[i].kind) != i || kFormats[i].signatures.empty() ||
+        if (static_cast<std::size_t>(kFormats[i].kind) != i || kFormats[i].name.empty() ||
+            kFormats[i].ext.empty() || kFormats[i].signatures.empty() ||
             kFormats[i].examine == nullptr)
             return false;
     return true;
 }
 static_assert(rowsInKindOrder(),
-              "a registry row out of Kind order, or without signature or examiner");
+              "a registry row missing, out of Kind order, or without name, signature or examiner");
 
 }  // namespace
 
