@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "cli/json.hpp"
+#include "formats/mod_tags.hpp"
 #include "support/deep_tree.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
@@ -143,6 +144,28 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
     EXPECT_EQ(lines[5]["input"], "game/data/LEVEL1.BIN");
     EXPECT_EQ(lines[5]["title"], "Level One");
     EXPECT_EQ(lines[5]["offset"], c.level.modules[0].start);
+}
+
+TEST(BatchCommand, AModuleOfEachModTagIsListedExactInJunk) {
+    std::vector<std::pair<std::string, std::string>> modules;
+    for (const formats::ModTag& row : formats::kModTags)
+        modules.emplace_back("MOD", fixtures::modModule("TAG " + std::string(row.tag), row.tag));
+    const fixtures::Container junk = fixtures::embed(modules);
+    TempDir d;
+    d.write("tags.bin", junk.bytes);
+    const auto r = glint({"list", "--json", "tags.bin"}, d.path().string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = jsonLines(r.out);
+    ASSERT_EQ(lines.size(), formats::kModTags.size()) << r.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string tag(formats::kModTags[i].tag);
+        EXPECT_EQ(lines[i]["kind"], "MOD") << tag;
+        EXPECT_EQ(lines[i]["signature"], tag);
+        EXPECT_EQ(lines[i]["verdict"], "exact") << tag << ": " << lines[i];
+        EXPECT_EQ(lines[i]["offset"], junk.modules[i].start) << tag;
+        EXPECT_EQ(lines[i]["length"], junk.modules[i].size) << tag;
+        EXPECT_EQ(lines[i]["title"], "TAG " + tag);
+    }
 }
 
 TEST(BatchCommand, TruncatedModuleIsSavedToTheInputsEndAndMarked) {

@@ -61,10 +61,11 @@ TEST(Umx, HeaderCountsAndOffsetsOutOfRangeAreImplausible) {
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {12, std::string("\0\0\0\0", 4), "name count 0"},
-        {20, std::string("\xFF\xFF\xFF\x7F", 4), "export count"},
+        {12, std::string("\0\0\0\0", 4), "name count 0 not in 1-16384"},
+        {20, std::string("\xFF\xFF\xFF\x7F", 4), "export count 2147483647 not in 1-16384"},
         {16, std::string("\x04\0\0\0", 4), "name table at 4 inside the header"},
-        {4, std::string("\0\0", 2), "package version 0"},
+        {4, std::string("\0\0", 2), "package version 0 not in 1-400"},
+        {4, std::string("\x91\x01", 2), "package version 401 not in 1-400"},
     };
     for (const auto& c : cases) {
         std::string package = good;
@@ -72,7 +73,7 @@ TEST(Umx, HeaderCountsAndOffsetsOutOfRangeAreImplausible) {
         const formats::MemorySource source(package);
         const auto e = formats::examineUmx(source, 0);
         EXPECT_EQ(e.verdict, Verdict::Implausible) << c.reason;
-        EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
+        EXPECT_EQ(e.reason, c.reason);
     }
 }
 

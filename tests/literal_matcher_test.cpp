@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "formats/mod_tags.hpp"
+
 namespace {
 
 using Hits = std::vector<std::pair<std::size_t, std::size_t>>;
@@ -36,25 +38,17 @@ Hits matcherSearch(const scan::LiteralMatcher& matcher, const std::string& data,
 constexpr scan::MatcherPath kPaths[] = {scan::MatcherPath::Best, scan::MatcherPath::Avx2,
                                         scan::MatcherPath::Portable};
 
-// The MOD tags of 2 to 32 channels and the other formats' magics: 60-odd literals, many of
-// them sharing their first bytes.
+// Every MOD tag and the other formats' magics: 60-odd literals, many of them sharing their
+// first bytes.
 std::vector<std::string> moduleTags() {
-    std::vector<std::string> tags = {"M.K.",         "M!K!",
-                                     "M&K!",         "N.T.",
-                                     "FLT4",         "FLT8",
-                                     "CD81",         "OKTA",
-                                     "OCTA",         "FA04",
-                                     "FA06",         "FA08",
-                                     "SCRM",         "!Scream!",
+    std::vector<std::string> tags = {"SCRM",         "!Scream!",
                                      "BMOD2STM",     "if",
                                      "if  ",         "JN",
                                      "MTM",          "FAR\xFE",
                                      "MAS_UTrack_V", "AMF",
                                      "PSM\xFE",      "Extended Module: ",
                                      "IMPM",         std::string("\x1a\x00", 2)};
-    for (char c = '2'; c <= '9'; ++c) tags.push_back(std::string(1, c) + "CHN");
-    for (int n = 10; n <= 32; ++n) tags.push_back(std::to_string(n) + "CH");
-    tags.push_back("TDZ4");
+    for (const formats::ModTag& row : formats::kModTags) tags.emplace_back(row.tag);
     return tags;
 }
 

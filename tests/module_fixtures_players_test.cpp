@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/mod_tags.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -100,6 +101,28 @@ TEST(ModuleFixturesPlayers, OpenmptLoadsEachWithItsKindTitleAndLength) {
         EXPECT_NE(field(out, "Duration...: "), "00:00.000") << b.name;
         EXPECT_NE(field(out, "Samples....: "), "0") << b.name;
     }
+}
+
+// A MOD of each tag of the table: openmpt123 plays it with the channels the table gives, so a
+// wrong count in the table (which the builder and the examiner share) shows here.
+TEST(ModuleFixturesPlayers, OpenmptPlaysEachModTagWithTheChannelsOfTheTable) {
+    if (!installed("openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
+    TempDir dir;
+    for (const formats::ModTag& row : formats::kModTags) {
+        const std::string tag(row.tag);
+        const std::string path = dir.write("tag.mod", fixtures::modModule("TAG " + tag, tag));
+        const std::string out = run("openmpt123 --info '" + path + "'");
+        EXPECT_EQ(out.find("error"), std::string::npos) << tag << ":\n" << out;
+        EXPECT_EQ(field(out, "Type.......: ").substr(0, 5), "mod (") << tag;
+        EXPECT_EQ(field(out, "Title......: "), "TAG " + tag);
+        EXPECT_EQ(field(out, "Channels...: "), std::to_string(row.channels)) << tag;
+        EXPECT_NE(field(out, "Duration...: "), "00:00.000") << tag;
+    }
+    // The 8-channel "M.K.": the players tell it by the file's size, as the examiner does alone.
+    const std::string out = run("openmpt123 --info '" +
+                                dir.write("wow.mod", fixtures::modEightChannelsTaggedMk()) + "'");
+    EXPECT_EQ(field(out, "Channels...: "), "8") << out;
+    EXPECT_EQ(field(out, "Patterns...: "), "2") << out;
 }
 
 TEST(ModuleFixturesPlayers, XmpRecognisesEach) {

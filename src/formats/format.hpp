@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -86,6 +87,9 @@ enum class Kind : std::uint8_t {
     UMX, J2B, MED, OKT, DBM, DSM, PTM, GDM, IMF, MO3
 };
 // clang-format on
+// How many kinds there are: the registry has a row for each (checked where it is compiled).
+inline constexpr Kind kLastKind = Kind::MO3;
+inline constexpr std::size_t kKindCount = static_cast<std::size_t>(kLastKind) + 1;
 
 // The interactive scan keeps a fixed signature table of its own with the first nine kinds; the
 // kinds from XM on are found by the batch command alone.

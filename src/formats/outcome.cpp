@@ -57,6 +57,22 @@ std::string withNumber(std::string_view before, std::uint64_t n, std::string_vie
     return s;
 }
 
+std::string rangeReason(std::string_view what, std::uint64_t n, std::uint64_t lo,
+                        std::uint64_t hi) {
+    std::string s(what);
+    s += ' ';
+    s += std::to_string(n);
+    if (lo == 0) {
+        s += " > ";
+    } else {
+        s += " not in ";
+        s += std::to_string(lo);
+        s += '-';
+    }
+    s += std::to_string(hi);
+    return s;
+}
+
 std::string hex(std::uint64_t value) {
     constexpr std::string_view kDigits = "0123456789ABCDEF";
     std::string digits;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ std::string cleanTitle(std::string_view raw);
 // `before`, the number in decimal, then `after`, in one allocation: for the reasons that most
 // false hits are given, made millions of times in a flood of one signature.
 std::string withNumber(std::string_view before, std::uint64_t n, std::string_view after);
+// The reason a count or field out of its range is given, written from the same numbers that
+// bound it: "sample count 212 > 64" when `lo` is 0, "song length 0 not in 1-128" otherwise.
+std::string rangeReason(std::string_view what, std::uint64_t n, std::uint64_t lo, std::uint64_t hi);
+// None when `n` lies in [lo, hi], else the reason above.
+inline std::optional<std::string> requireRange(std::string_view what, std::uint64_t n,
+                                               std::uint64_t lo, std::uint64_t hi) {
+    if (n >= lo && n <= hi) return std::nullopt;
+    return rangeReason(what, n, lo, hi);
+}
 // "0x91"
 std::string hex(std::uint64_t value);
 // Bytes from the input shown in a reason: printable ASCII as is, anything else as \xNN.

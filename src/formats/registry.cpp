@@ -5,22 +5,17 @@
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
 #include "formats/format.hpp"
+#include "formats/mod_tags.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::int64_t kModTag = 1080;
-constexpr std::array<Signature, 43> kMod{{
-    {"M.K.", kModTag}, {"M!K!", kModTag}, {"M&K!", kModTag}, {"N.T.", kModTag}, {"FLT4", kModTag},
-    {"FLT8", kModTag}, {"CD81", kModTag}, {"OKTA", kModTag}, {"OCTA", kModTag}, {"1CHN", kModTag},
-    {"2CHN", kModTag}, {"3CHN", kModTag}, {"4CHN", kModTag}, {"5CHN", kModTag}, {"6CHN", kModTag},
-    {"7CHN", kModTag}, {"8CHN", kModTag}, {"9CHN", kModTag}, {"10CH", kModTag}, {"11CH", kModTag},
-    {"12CH", kModTag}, {"13CH", kModTag}, {"14CH", kModTag}, {"15CH", kModTag}, {"16CH", kModTag},
-    {"17CH", kModTag}, {"18CH", kModTag}, {"19CH", kModTag}, {"20CH", kModTag}, {"21CH", kModTag},
-    {"22CH", kModTag}, {"23CH", kModTag}, {"24CH", kModTag}, {"25CH", kModTag}, {"26CH", kModTag},
-    {"27CH", kModTag}, {"28CH", kModTag}, {"29CH", kModTag}, {"30CH", kModTag}, {"31CH", kModTag},
-    {"32CH", kModTag}, {"TDZ4", kModTag}, {"FA08", kModTag},
-}};
+// Every MOD tag, where it stands in the header.
+constexpr auto kMod = [] {
+    std::array<Signature, kModTags.size()> signatures{};
+    for (std::size_t i = 0; i < kModTags.size(); ++i) signatures[i] = {kModTags[i].tag, 1080};
+    return signatures;
+}();
 constexpr std::array<Signature, 1> kS3m{{{"SCRM", 44}}};
 constexpr std::array<Signature, 2> kStm{{{"!Scream!", 20}, {"BMOD2STM", 20}}};
 constexpr std::array<Signature, 2> k669{{{"if", 0}, {"JN", 0}}};
@@ -44,7 +39,7 @@ constexpr std::array<Signature, 1> kGdm{{{"GDM\xFE", 0}}};
 constexpr std::array<Signature, 1> kImf{{{"IM10", 60}}};
 constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 
-constexpr std::array<Format, 21> kFormats{{
+constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
     {Kind::S3M, "S3M", "s3m", kS3m, examineS3m, mayBeS3m},
     {Kind::STM, "STM", "stm", kStm, examineStm},
@@ -67,6 +62,18 @@ constexpr std::array<Format, 21> kFormats{{
     {Kind::IMF, "IMF", "imf", kImf, examineImf, mayBeImf},
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
 }};
+
+// One row per kind, in the order of the enum, so that `formatOf` can index the table.
+constexpr bool rowsInKindOrder() {
+    for (std::size_t i = 0; i < kFormats.size(); ++i)
+        if (static_cast<std::size_t>(kFormats[i].kind) != i || kFormats[i].name.empty() ||
+            kFormats[i].ext.empty() || kFormats[i].signatures.empty() ||
+            kFormats[i].examine == nullptr)
+            return false;
+    return true;
+}
+static_assert(rowsInKindOrder(),
+              "a registry row missing, out of Kind order, or without name, signature or examiner");
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/mod_tags.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::uint64_t kHeaderSize = 36;
 constexpr std::uint32_t kMaxEntries = 16384;  // real packages hold a few dozen
+constexpr unsigned kMaxVersion = 400;
 constexpr std::size_t kMaxName = 255;
 
 // A packed index: sign and 6 bits in the first byte, then 7 bits a byte while the top bit is set.
@@ -45,13 +47,7 @@ std::optional<Kind> innerKind(const Source& source, std::uint64_t at) {
     if (b.matches(0, "IMPM")) return Kind::IT;
     if (b.matches(0, "Extended Module: ")) return Kind::XM;
     if (b.matches(44, "SCRM")) return Kind::S3M;
-    const std::string tag = b.text(1080, 4);
-    for (const std::string_view known :
-         {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "CD81", "OKTA", "OCTA"})
-        if (tag == known) return Kind::MOD;
-    if ((tag[0] >= '1' && tag[0] <= '9' && tag.substr(1) == "CHN") ||
-        (tag[0] >= '1' && tag[0] <= '3' && tag[1] >= '0' && tag[1] <= '9' && tag.substr(2) == "CH"))
-        return Kind::MOD;
+    if (findModTag(b.text(1080, 4)) != nullptr) return Kind::MOD;
     return std::nullopt;
 }
 
@@ -67,7 +63,7 @@ bool mayBeUmx(const Source& source, std::uint64_t start) {
         return le16(h, at) | static_cast<std::uint32_t>(le16(h, at + 2)) << 16;
     };
     const unsigned version = le16(h, 4);
-    if (version == 0 || version > 400) return false;
+    if (version == 0 || version > kMaxVersion) return false;
     for (const std::size_t at : {12, 20, 28})
         if (u32(at) == 0 || u32(at) > kMaxEntries) return false;
     return true;
@@ -82,14 +78,13 @@ Examination examineUmx(const Source& source, std::uint64_t start) {
     const std::uint32_t nameCount = h.u32le(12), exportCount = h.u32le(20),
                         importCount = h.u32le(28);
     const std::uint64_t nameAt = h.u32le(16), exportAt = h.u32le(24), importAt = h.u32le(32);
-    if (version == 0 || version > 400)
-        return implausible("package version " + std::to_string(version) + " is not 1-400");
+    if (auto reason = requireRange("package version", version, 1, kMaxVersion))
+        return implausible(std::move(*reason));
     for (const auto& [count, what] :
-         {std::pair{nameCount, "name"}, std::pair{exportCount, "export"},
-          std::pair{importCount, "import"}})
-        if (count == 0 || count > kMaxEntries)
-            return implausible(std::string(what) + " count " + std::to_string(count) +
-                               " is not 1-16384");
+         {std::pair{nameCount, "name count"}, std::pair{exportCount, "export count"},
+          std::pair{importCount, "import count"}})
+        if (auto reason = requireRange(what, count, 1, kMaxEntries))
+            return implausible(std::move(*reason));
     for (const auto& [at, what] :
          {std::pair{nameAt, "name"}, std::pair{exportAt, "export"}, std::pair{importAt, "import"}})
         if (at < kHeaderSize)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "formats/mod_tags.hpp"
+
 namespace fixtures {
 namespace {
 
@@ -53,15 +55,35 @@ std::string squareWave(std::size_t size) {
 }  // namespace
 
 std::string modModule(std::string_view title, std::string_view tag) {
-    const unsigned channels = tag == "6CHN" ? 6 : (tag == "8CHN" || tag == "FLT8") ? 8 : 4;
+    const formats::ModTag* row = formats::findModTag(tag);
+    const unsigned channels = row == nullptr ? 4 : row->channels;
+    const auto quirk = row == nullptr ? formats::ModQuirk::None : row->quirk;
     Bytes b;
     b.text(title, 20, ' ');
     for (int i = 0; i < 31; ++i) {
-        b.text("", 22).u16be(i == 0 ? 500 : 0).u8(0).u8(64).u16be(0).u16be(1);
+        // His Master's Noise keeps other data in the finetune byte: a value no finetune has.
+        const unsigned finetune = quirk == formats::ModQuirk::FinetuneIsData && i == 0 ? 0x24 : 0;
+        b.text("", 22).u16be(i == 0 ? 500 : 0).u8(finetune).u8(64).u16be(0).u16be(1);
     }
     b.u8(1).u8(127).u8(0).fill(127, 0).raw(tag.substr(0, 4));
+    if (quirk == formats::ModQuirk::ExtraHeaderWord) b.u8(0x00).u8(0x40).u8(0x00).u8(0x00);
     // Pattern 0: sample 1 at period 428 (C-2) in channel 1 of row 0, the rest empty.
     b.u8(0x01).u8(0xAC).u8(0x10).u8(0x00).fill(64 * channels * 4 - 4, 0);
+    b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string modEightChannelsTaggedMk(std::string_view title) {
+    Bytes b;
+    b.text(title, 20, ' ');
+    for (int i = 0; i < 31; ++i)
+        b.text("", 22).u16be(i == 0 ? 500 : 0).u8(0).u8(64).u16be(0).u16be(1);
+    b.u8(2).u8(0).u8(0).u8(1).fill(126, 0).raw("M.K.");
+    // Patterns 0 and 1, 8 channels: sample 1 in channel 1 and in channel 8 of row 0.
+    for (int pattern = 0; pattern < 2; ++pattern) {
+        b.u8(0x01).u8(0xAC).u8(0x10).u8(0x00).fill(6 * 4, 0);
+        b.u8(0x01).u8(0x40).u8(0x10).u8(0x00).fill(63 * 8 * 4, 0);
+    }
     b.raw(squareWave(1000));
     return b.str();
 }

@@ -9,9 +9,13 @@
 
 namespace fixtures {
 
-// A 4-channel MOD (31 samples, one pattern, one 1000-byte sample); `tag` is the signature at
-// 1080 ("M.K.", "FLT4", "M!K!", "6CHN", "8CHN", "FLT8"), which also sets the channel count.
+// A MOD (31 samples, one pattern, one 1000-byte sample); `tag` is the signature at 1080, any of
+// formats::kModTags, whose row sets the channel count and the quirks: the 4 bytes after a
+// Digital Tracker tag, a finetune byte > 15 under a His Master's Noise tag.
 std::string modModule(std::string_view title = "TEST SONG", std::string_view tag = "M.K.");
+// An 8-channel MOD tagged "M.K." as one PC tracker saves them: two patterns, sample 1 with the
+// default finetune 0 and volume 64, restart byte 0. Only its size tells it from a 4-channel one.
+std::string modEightChannelsTaggedMk(std::string_view title = "EIGHT MK");
 // An S3M with one instrument, one pattern and its sample, paragraph pointers from its start.
 // With `padded`, zeros after the sample up to the next 16-byte boundary, as the tracker saves it.
 std::string s3mModule(std::string_view title = "S3M FIXTURE", bool padded = false);
