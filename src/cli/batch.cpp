@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -284,29 +285,42 @@ class Run {
     // The identity of every input of the run, walked apart from the scan's own walk (which
     // keeps only a window of inputs ahead).
     void takeCensus() {
+        walkQuietly(roots_, [this](const struct stat& st) {
+            const std::lock_guard lock(identities_);
+            inputs_.insert({st.st_dev, st.st_ino});
+        });
+        const std::lock_guard lock(mutex_);
+        censusDone_ = true;
+        resultReady_.notify_all();
+    }
+
+    // Walks `roots` beside the scan's own walk, handing `found` the status of each file; the
+    // walk's messages are the scan's walk's to tell.
+    void walkQuietly(const std::vector<std::string>& roots,
+                     const std::function<void(const struct stat&)>& found) {
         WalkHandlers handlers;
-        handlers.file = [this](const FoundFile& file) {
+        handlers.file = [&](const FoundFile& file) {
             struct stat st {};
             if (::fstatat(file.dirFd(), file.name.c_str(), &st,
-                          file.followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
-                const std::lock_guard lock(identities_);
-                inputs_.insert({st.st_dev, st.st_ino});
-            }
+                          file.followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+                found(st);
         };
         handlers.error = [](const std::string&) {};
         handlers.skipped = [](const std::string&) {};
+        walkRoots(roots, handlers);
+    }
+
+    // A walk of the run; a failure of the walk itself ends the run as failed.
+    void walkRoots(const std::vector<std::string>& roots, WalkHandlers& handlers) {
         handlers.leaveOut = [this](dev_t device, ino_t inode) {
             return isOutputDir(device, inode);
         };
         try {
-            walkInputs(roots_, handlers, stop_);
+            walkInputs(roots, handlers, stop_);
         } catch (const std::exception& e) {
             fail(std::nullopt, fatalText(e));
             stop_.store(true);
         }
-        const std::lock_guard lock(mutex_);
-        censusDone_ = true;
-        resultReady_.notify_all();
     }
 
     // The output directory inside a walked tree holds the run's own files: not walked.
@@ -340,18 +354,9 @@ class Run {
         handlers.file = [this](FoundFile file) {
             if (!ownOutput(file)) enqueue({0, std::move(file), std::nullopt});
         };
-        handlers.leaveOut = [this](dev_t device, ino_t inode) {
-            return isOutputDir(device, inode);
-        };
         handlers.error = [this](const std::string& message) { enqueue({0, {}, message}); };
         handlers.skipped = [this](const std::string& message) { note(message); };
-        try {
-            walkInputs(roots_, handlers, stop_);
-        } catch (const std::exception& e) {
-            // The inputs not reached are not scanned: the run ends as failed, not as done.
-            fail(std::nullopt, fatalText(e));
-            stop_.store(true);
-        }
+        walkRoots(roots_, handlers);
         const std::lock_guard lock(mutex_);
         walkDone_ = true;
         workReady_.notify_all();
@@ -364,19 +369,9 @@ class Run {
         std::vector<std::string> roots;
         for (const auto& p : roots_)
             if (p != "-") roots.push_back(p);
-        WalkHandlers handlers;
-        handlers.file = [this](const FoundFile& file) {
-            struct stat st {};
-            if (::fstatat(file.dirFd(), file.name.c_str(), &st,
-                          file.followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
-                countedBytes_.fetch_add(static_cast<std::uint64_t>(st.st_size));
-        };
-        handlers.error = [](const std::string&) {};
-        handlers.skipped = [](const std::string&) {};
-        handlers.leaveOut = [this](dev_t device, ino_t inode) {
-            return isOutputDir(device, inode);
-        };
-        walkInputs(roots, handlers, stop_);
+        walkQuietly(roots, [this](const struct stat& st) {
+            countedBytes_.fetch_add(static_cast<std::uint64_t>(st.st_size));
+        });
         totalKnown_ = roots.size() == roots_.size();
     }
 

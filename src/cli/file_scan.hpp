@@ -123,8 +123,8 @@ struct RangeHits {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;  // hits at positions [begin, end) were looked for
     std::vector<Candidate> candidates;
-    std::uint64_t droppedEarly = 0;  // hits that their first fields showed to be no module
-    std::vector<Dropped> dropped;    // with ScanSettings::verbose
+    std::uint64_t droppedEarly = 0;    // hits that their first fields showed to be no module
+    std::vector<Dropped> dropped;      // with ScanSettings::verbose
     std::optional<std::string> error;  // a failed read: the range and the rest are not scanned
     bool interrupted = false;
 };

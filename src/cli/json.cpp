@@ -118,20 +118,4 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
-std::string escapedBytes(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char b : bytes) {
-        const auto v = static_cast<std::uint8_t>(b);
-        if (v >= 0x20 && v < 0x7F && v != '\\') {
-            out += b;
-        } else {
-            out += "\\x";
-            out += kDigits[v >> 4];
-            out += kDigits[v & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace cli::json

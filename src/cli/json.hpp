@@ -22,8 +22,4 @@ void appendCp437String(std::string& out, std::string_view bytes);
 
 std::string hex(std::string_view bytes);
 
-// Bytes as readable text: printable ASCII as it is, every other byte as "\xHH" (a signature
-// such as a UMX package's magic number is no text at all).
-std::string escapedBytes(std::string_view bytes);
-
 }  // namespace cli::json

@@ -6,6 +6,7 @@
 
 #include "cli/console.hpp"
 #include "cli/json.hpp"
+#include "formats/outcome.hpp"
 #include "text/cp437.hpp"
 
 namespace cli {
@@ -149,7 +150,7 @@ std::string jsonLine(const Record& r) {
         out += "null";
     }
     appendKey(out, "signature");
-    json::appendString(out, json::escapedBytes(f.signature));
+    json::appendString(out, formats::printable(f.signature));
     appendKey(out, "title");
     json::appendCp437String(out, f.examination.title);
     appendKey(out, "verdict");
