@@ -8,6 +8,7 @@
 #include <new>
 
 #include "cli/json.hpp"
+#include "os/io.hpp"
 
 namespace cli {
 
@@ -30,17 +31,13 @@ Console::Console(std::FILE* out, std::FILE* err, bool progress)
 
 ssize_t Console::writeOut(void* console, const char* bytes, std::size_t size) {
     auto& self = *static_cast<Console*>(console);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(self.outFd_, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (self.outErrno_ == 0) self.outErrno_ = n < 0 ? errno : EIO;
-            return -1;
-        }
-        done += static_cast<std::size_t>(n);
+    const os::IoResult r =
+        os::writeFully(self.outFd_, {reinterpret_cast<const std::uint8_t*>(bytes), size});
+    if (r.error != 0) {
+        if (self.outErrno_ == 0) self.outErrno_ = r.error;
+        return -1;
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<ssize_t>(r.done);
 }
 
 Console::~Console() {

@@ -14,13 +14,6 @@ constexpr std::size_t kHashPiece = std::size_t{256} << 10;
 // A module buffer larger than this is given back after the file that needed it.
 constexpr std::size_t kKeptModuleBuffer = std::size_t{16} << 20;
 
-ScanBuffers::Buffer alignedBuffer(std::size_t size) {
-    const std::size_t rounded = (size + 63) / 64 * 64;
-    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(64, rounded));
-    if (p == nullptr) throw std::bad_alloc();
-    return ScanBuffers::Buffer(p);
-}
-
 struct LaterStart {
     bool operator()(const Candidate& a, const Candidate& b) const {
         if (a.start != b.start) return a.start > b.start;
@@ -81,20 +74,16 @@ class CandidateQueue {
 
 }  // namespace
 
-void ScanBuffers::Free::operator()(std::uint8_t* p) const {
-    std::free(p);
-}
-
 std::uint8_t* ScanBuffers::block(std::size_t size) {
     if (blockSize_ < size) {
-        block_ = alignedBuffer(size);
+        block_ = os::alignedBuffer(size);
         blockSize_ = size;
     }
     return block_.get();
 }
 
 std::uint8_t* ScanBuffers::hash() {
-    if (!hash_) hash_ = alignedBuffer(kHashPiece);
+    if (!hash_) hash_ = os::alignedBuffer(kHashPiece);
     return hash_.get();
 }
 
@@ -104,7 +93,7 @@ std::uint8_t* ScanBuffers::module(std::size_t size) {
         moduleSize_ = 0;
         // Grown in steps, so a tree of ever larger modules does not allocate for each one.
         const std::size_t grown = std::max(size, std::min<std::size_t>(2 * size, kProbeLimit));
-        module_ = alignedBuffer(grown);
+        module_ = os::alignedBuffer(grown);
         moduleSize_ = grown;
     }
     return module_.get();

@@ -15,6 +15,7 @@
 #include "cli/probe.hpp"
 #include "cli/sha256.hpp"
 #include "formats/format.hpp"
+#include "os/io.hpp"
 
 namespace scan {
 class LiteralMatcher;
@@ -98,10 +99,7 @@ class ScanBuffers {
     // Gives back a module buffer grown far beyond what most modules need.
     void trimModule();
 
-    struct Free {
-        void operator()(std::uint8_t* p) const;
-    };
-    using Buffer = std::unique_ptr<std::uint8_t[], Free>;
+    using Buffer = os::AlignedBuffer;
 
   private:
     Buffer block_;

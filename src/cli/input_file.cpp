@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "cli/walk.hpp"
+#include "os/io.hpp"
 
 namespace cli {
 
@@ -46,18 +47,9 @@ std::uint64_t InputFile::currentSize() const {
 }
 
 std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done,
-                                  static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(path_, errno);
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    const os::IoResult r = os::readFullyAt(fd_.get(), offset, out);
+    if (r.error != 0) throw FileError(path_, r.error);
+    return r.done;
 }
 
 void FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {

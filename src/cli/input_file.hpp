@@ -9,10 +9,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/unique_fd.hpp"
 #include "formats/format.hpp"
+#include "os/unique_fd.hpp"
 
 namespace cli {
+
+using os::UniqueFd;
 
 // A failed system call on a named file; what() is "PATH: reason".
 class FileError : public std::runtime_error {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli/naming.hpp"
+#include "os/io.hpp"
 
 namespace cli {
 namespace {
@@ -85,15 +86,6 @@ std::vector<formats::Kind> parseKinds(std::string_view list) {
     return kinds;
 }
 
-// The cores this process may run on (taskset narrows them), not all the machine has.
-unsigned usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1U, std::thread::hardware_concurrency());
-}
-
 unsigned parseJobs(std::string_view text) {
     unsigned n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
@@ -136,7 +128,7 @@ std::optional<std::uint64_t> parseByteSize(std::string_view text) {
 
 Options parseOptions(std::span<const std::string> args, StandardInput input) {
     Options o;
-    o.jobs = usableCores();
+    o.jobs = os::usableCores();
     for (const auto& f : formats::allFormats()) o.kinds.push_back(f.kind);
     if (args.empty()) throw UsageError("no command given");
     const std::string& command = args[0];

@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "os/io.hpp"
+
 namespace cli {
 namespace {
 
@@ -115,16 +117,8 @@ TempFile::~TempFile() {
 }
 
 void TempFile::writeAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd_.get(), data + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(finalPath_, errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const os::IoResult r = os::writeFullyAt(fd_.get(), offset, {data, size});
+    if (r.error != 0) throw FileError(finalPath_, r.error);
 }
 
 void TempFile::resize(std::uint64_t size) {
@@ -190,12 +184,11 @@ bool holdsAlready(int dirFd, const std::string& name, std::uint64_t length, cons
     std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
     Sha256 sha;
     for (std::uint64_t done = 0; done < length;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError(shown, errno);
-        if (n == 0) return false;
-        sha.update({buffer.data(), static_cast<std::size_t>(n)});
-        done += static_cast<std::uint64_t>(n);
+        const os::IoResult r = os::readFullyAt(fd.get(), done, buffer);
+        if (r.error != 0) throw FileError(shown, r.error);
+        if (r.done == 0) return false;
+        sha.update({buffer.data(), r.done});
+        done += r.done;
     }
     return sha.finish() == expected;
 }

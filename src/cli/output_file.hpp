@@ -15,9 +15,11 @@
 
 #include "cli/input_file.hpp"
 #include "cli/sha256.hpp"
-#include "cli/unique_fd.hpp"
+#include "os/unique_fd.hpp"
 
 namespace cli {
+
+using os::UniqueFd;
 
 enum class Replace { Never, Allowed };
 

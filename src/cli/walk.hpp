@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/unique_fd.hpp"
+#include "os/unique_fd.hpp"
 
 namespace cli {
+
+using os::UniqueFd;
 
 // A regular file the walk found. It is shown by its full path but opened by `name` relative to
 // the directory it was found in, so that a path longer than the system allows still opens.

@@ -9,15 +9,12 @@
 #include <utility>
 
 #include "os/copy_range.hpp"
+#include "os/io.hpp"
 
 namespace core {
 namespace {
 
 using os::Channel;
-
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
 
 // One direction of the copy, reads or writes: remembers the failure the user ignored last, so
 // that the same failure on a later block is not asked about again.
@@ -61,7 +58,7 @@ void copyBlocks(Steps& step, os::Channels& channels, std::int64_t count) {
         // Page-aligned: the kernel copies into an aligned buffer markedly faster.
         constexpr std::size_t kAlign = 4096;
         constexpr std::size_t kRounded = (kBlockSize + kAlign - 1) / kAlign * kAlign;
-        std::unique_ptr<char, FreeDeleter> buffer;
+        std::unique_ptr<char, os::FreeDeleter> buffer;
         step([&] {
             buffer.reset(static_cast<char*>(std::aligned_alloc(kAlign, kRounded)));
             if (!buffer) throw std::bad_alloc();

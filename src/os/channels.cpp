@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "os/error.hpp"
+#include "os/io.hpp"
 
 namespace os {
 namespace {
@@ -141,18 +142,10 @@ void refuseSameFile(const std::string& output, const std::string& source) {
 }
 
 void readAt(int fd, std::int64_t offset, std::span<char> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const ssize_t n = ::pread(fd, into.data() + done, into.size() - done,
-                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwErrno(errno);
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    std::memset(into.data() + done, 0, into.size() - done);
+    const IoResult r = readFullyAt(fd, static_cast<std::uint64_t>(offset),
+                                   {reinterpret_cast<std::uint8_t*>(into.data()), into.size()});
+    if (r.error != 0) throwErrno(r.error);
+    std::memset(into.data() + r.done, 0, into.size() - r.done);
 }
 
 void Channels::read(Channel ch, std::span<char> into) {
@@ -177,16 +170,10 @@ std::string Channels::readRest(Channel ch) {
 void Channels::write(Channel ch, std::span<const char> bytes) {
     const Slot& s = openSlot(ch);
     if (s.mode == Mode::Input || ch == Channel::Input) throw Error(msg::kBadFileMode);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(s.fd, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(s.pos + static_cast<std::int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwErrno(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const IoResult r =
+        writeFullyAt(s.fd, static_cast<std::uint64_t>(s.pos),
+                     {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    if (r.error != 0) throwErrno(r.error);
     slot(ch).pos += static_cast<std::int64_t>(bytes.size());
 }
 

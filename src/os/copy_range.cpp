@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <new>
+
+#include "os/io.hpp"
 
 namespace os {
 namespace {
@@ -14,10 +17,6 @@ namespace {
 // enough that a signal is seen between them.
 constexpr std::int64_t kStep = std::int64_t{16} << 20;
 constexpr std::size_t kBuffer = std::size_t{1} << 20;
-
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
 
 // copy_file_range answers these when the pair of files (or the kernel) does not support it.
 bool unsupported(int err) {
@@ -29,21 +28,22 @@ bool unsupported(int err) {
 std::int64_t copyThroughBuffer(int in, std::int64_t inOffset, int out, std::int64_t outOffset,
                                std::int64_t count, std::int64_t done) {
     // 64-byte aligned: the kernel copies into an aligned buffer markedly faster.
-    std::unique_ptr<char, FreeDeleter> buffer(static_cast<char*>(std::aligned_alloc(64, kBuffer)));
-    if (!buffer) return done;
+    AlignedBuffer buffer;
+    try {
+        buffer = alignedBuffer(kBuffer);
+    } catch (const std::bad_alloc&) {
+        return done;
+    }
     while (done < count) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(count - done, kBuffer));
-        const ssize_t got = ::pread(in, buffer.get(), want, inOffset + done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return done;
-        for (ssize_t put = 0; put < got;) {
-            const ssize_t n = ::pwrite(out, buffer.get() + put, static_cast<std::size_t>(got - put),
-                                       outOffset + done + put);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return done;
-            put += n;
-        }
-        done += got;
+        const IoResult got =
+            readFullyAt(in, static_cast<std::uint64_t>(inOffset + done), {buffer.get(), want});
+        if (got.done == 0) return done;
+        const IoResult put = writeFullyAt(out, static_cast<std::uint64_t>(outOffset + done),
+                                          {buffer.get(), got.done});
+        if (put.done < got.done) return done;
+        done += static_cast<std::int64_t>(got.done);
+        if (got.error != 0) return done;
     }
     return done;
 }

@@ -10,6 +10,7 @@
 
 #include "os/channels.hpp"
 #include "os/error.hpp"
+#include "os/io.hpp"
 
 namespace scan {
 namespace {
@@ -20,19 +21,10 @@ constexpr std::int64_t kSlotsPerThread = 4;
 // cache between the read and the search (fewer gave no gain: more reads).
 constexpr std::int64_t kChunksPerRead = 8;
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-
 }  // namespace
 
 unsigned ChunkPipeline::defaultThreads() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cpus = 0;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-    if (cpus <= 0) cpus = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(static_cast<unsigned>(cpus), 1u, kMaxThreads);
+    return std::clamp(os::usableCores(), 1u, kMaxThreads);
 }
 
 // 64-byte aligned, with the matcher's padding behind the last chunk, zeroed once. It holds a
@@ -62,7 +54,7 @@ class ChunkPipeline::Reader {
     static constexpr std::size_t kBufferBytes =
         (static_cast<std::size_t>(kChunksPerRead * kChunkSize) + ChunkMatcher::kPadding + 63) / 64 *
         64;
-    std::unique_ptr<char, FreeDeleter> buffer_;
+    std::unique_ptr<char, os::FreeDeleter> buffer_;
     int ownFd_;
     int fd_;
 };

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/unique_fd.hpp"
+#include "os/unique_fd.hpp"
 
 namespace testing_support {
 
 // Removes `name` in the directory open as `dirFd`, with everything below it.
 inline void removeTreeAt(int dirFd, const std::string& name) {
-    cli::UniqueFd fd(
+    os::UniqueFd fd(
         ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) {
         ::unlinkat(dirFd, name.c_str(), 0);
@@ -29,7 +29,7 @@ inline void removeTreeAt(int dirFd, const std::string& name) {
         struct Closer {
             void operator()(DIR* d) const { ::closedir(d); }
         };
-        cli::UniqueFd copy(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        os::UniqueFd copy(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
         std::unique_ptr<DIR, Closer> d(copy.valid() ? ::fdopendir(copy.get()) : nullptr);
         if (!d) return;
         copy.release();  // the stream closes it
@@ -81,7 +81,7 @@ class DeepChain {
     }
 
     void write(std::size_t i, const std::string& name, const std::string& bytes) const {
-        const cli::UniqueFd fd(
+        const os::UniqueFd fd(
             ::openat(level(i), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (!fd.valid() ||
             ::write(fd.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
@@ -91,8 +91,8 @@ class DeepChain {
   private:
     std::string component_;
     std::string top_;
-    cli::UniqueFd parent_;
-    std::vector<cli::UniqueFd> levels_;
+    os::UniqueFd parent_;
+    std::vector<os::UniqueFd> levels_;
 };
 
 }  // namespace testing_support

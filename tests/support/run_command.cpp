@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "cli/unique_fd.hpp"
+#include "os/unique_fd.hpp"
 
 namespace testing_support {
 
@@ -22,7 +22,7 @@ CommandResult runCommand(const ChildCommand& command) {
         throw std::runtime_error("pipe failed");
     // The terminal's input is typed before the program starts; the line discipline keeps it.
     // Ctrl+D at the start of a line ends the input (a second one after an unfinished line).
-    cli::UniqueFd master, slave;
+    os::UniqueFd master, slave;
     if (command.inputTerminal) {
         master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
         if (!master.valid() || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0)

@@ -1,0 +1,82 @@
+#include "os/io.hpp"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <thread>
+
+namespace os {
+
+IoResult readFullyAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) {
+    IoResult r;
+    while (r.done < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + r.done, out.size() - r.done,
+                                  static_cast<off_t>(offset + r.done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.error = errno;
+            break;
+        }
+        if (n == 0) break;
+        r.done += static_cast<std::size_t>(n);
+    }
+    return r;
+}
+
+IoResult writeFullyAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    IoResult r;
+    while (r.done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + r.done, bytes.size() - r.done,
+                                   static_cast<off_t>(offset + r.done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.error = errno;
+            break;
+        }
+        if (n == 0) {
+            r.error = EIO;
+            break;
+        }
+        r.done += static_cast<std::size_t>(n);
+    }
+    return r;
+}
+
+IoResult writeFully(int fd, std::span<const std::uint8_t> bytes) {
+    IoResult r;
+    while (r.done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + r.done, bytes.size() - r.done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.error = errno;
+            break;
+        }
+        if (n == 0) {
+            r.error = EIO;
+            break;
+        }
+        r.done += static_cast<std::size_t>(n);
+    }
+    return r;
+}
+
+AlignedBuffer alignedBuffer(std::size_t size, std::size_t alignment) {
+    const std::size_t rounded =
+        (std::max<std::size_t>(size, 1) + alignment - 1) / alignment * alignment;
+    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(alignment, rounded));
+    if (p == nullptr) throw std::bad_alloc();
+    return AlignedBuffer(p);
+}
+
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+}  // namespace os
