@@ -39,6 +39,33 @@ struct MedSongProper : Layout<MedSong::size - MedSong::proper> {
     static constexpr auto samples = u8(283);
 };
 
+// A play sequence: name, command table offset, reserved, length, block numbers.
+struct MedSequence : Layout<42> {
+    static constexpr auto length = u16be(40);  // block numbers of 2 bytes
+};
+
+// A block's header: MMD0's bytes, later versions' words and an offset of the block's info.
+struct MedBlock0 : Layout<2> {
+    static constexpr auto tracks = u8(0), lastLine = u8(1);
+};
+struct MedBlock : Layout<8> {
+    static constexpr auto tracks = u16be(0), lastLine = u16be(2);
+    static constexpr auto infoAt = u32be(4);
+};
+struct MedBlockInfo : Layout<36> {
+    static constexpr auto nameAt = u32be(4), nameLength = u32be(8);
+    static constexpr auto pagesAt = u32be(12);  // command pages: a count, then offsets
+};
+
+// A sample's header; a negative type is a synthetic (-1) or hybrid (-2) instrument.
+struct MedSample : Layout<6> {
+    static constexpr auto length = u32be(0);
+    static constexpr auto type = u16be(4);
+};
+struct MedSynth : Layout<278> {
+    static constexpr auto waveforms = u16be(20);  // their offsets follow the header
+};
+
 struct MedExpansion : Layout<80> {
     static constexpr auto extrasAt = u32be(4);  // instrument extras
     static constexpr auto extras = u16be(8), extraSize = u16be(10);
@@ -113,10 +140,10 @@ void coverSongTables(PartsEnd& parts, const Block& song) {
     Block table;
     if (!parts.read(song.get(MedSong::sequenceTable), std::size_t{4} * sequences, table)) return;
     for (unsigned i = 0; i < sequences; ++i) {
-        // A play sequence: name, command table offset, reserved, length, block numbers.
         Block seq;
         const std::uint64_t at = table.u32be(std::size_t{4} * i);
-        if (parts.read(at, 42, seq)) parts.cover(at, 42 + std::uint64_t{2} * seq.u16be(40));
+        if (parts.read(at, MedSequence::size, seq))
+            parts.cover(at, MedSequence::size + std::uint64_t{2} * seq.get(MedSequence::length));
     }
 }
 
@@ -126,20 +153,23 @@ void coverBlocks(PartsEnd& parts, std::uint64_t blocksAt, unsigned blocks, bool 
     for (unsigned i = 0; i < blocks; ++i) {
         const std::uint64_t at = array.u32be(std::size_t{4} * i);
         Block b;
-        if (!parts.read(at, mmd0 ? 2 : 8, b)) continue;
+        const std::size_t header = mmd0 ? MedBlock0::size : MedBlock::size;
+        if (!parts.read(at, header, b)) continue;
         // MMD0 notes take 3 bytes, later ones 4; the line count is stored less one.
-        const std::uint64_t tracks = mmd0 ? b.u8(0) : b.u16be(0);
-        const std::uint64_t lines = (mmd0 ? b.u8(1) : b.u16be(2)) + 1;
-        parts.cover(at, (mmd0 ? 2 : 8) + tracks * lines * (mmd0 ? 3 : 4));
+        const std::uint64_t tracks = mmd0 ? b.get(MedBlock0::tracks) : b.get(MedBlock::tracks);
+        const std::uint64_t lines =
+            (mmd0 ? b.get(MedBlock0::lastLine) : b.get(MedBlock::lastLine)) + 1;
+        parts.cover(at, header + tracks * lines * (mmd0 ? 3 : 4));
         Block info;
-        if (mmd0 || !parts.read(b.u32be(4), 36, info)) continue;
-        parts.cover(info.u32be(4), info.u32be(8));  // block name
+        if (mmd0 || !parts.read(b.get(MedBlock::infoAt), MedBlockInfo::size, info)) continue;
+        parts.cover(info.get(MedBlockInfo::nameAt), info.get(MedBlockInfo::nameLength));
         // Command pages: a count, then offsets of pages of 2 bytes per note.
+        const std::uint64_t pagesAt = info.get(MedBlockInfo::pagesAt);
         Block pages;
-        if (!parts.read(info.u32be(12), 4, pages)) continue;
+        if (!parts.read(pagesAt, 4, pages)) continue;
         const unsigned count = std::min(pages.u16be(0), kMaxPages);
         Block pageArray;
-        if (!parts.read(info.u32be(12) + 4, std::size_t{4} * count, pageArray)) continue;
+        if (!parts.read(pagesAt + 4, std::size_t{4} * count, pageArray)) continue;
         for (unsigned p = 0; p < count; ++p)
             parts.cover(pageArray.u32be(std::size_t{4} * p), 2 * tracks * lines);
     }
@@ -152,27 +182,28 @@ void coverSamples(PartsEnd& parts, std::uint64_t samplesAt, unsigned samples) {
     for (unsigned i = 0; i < samples; ++i) {
         const std::uint64_t at = array.u32be(std::size_t{4} * i);
         Block s;
-        if (!parts.read(at, 6, s)) continue;
-        const std::uint64_t length = s.u32be(0);
-        const auto type = static_cast<std::int16_t>(s.u16be(4));
+        if (!parts.read(at, MedSample::size, s)) continue;
+        const std::uint64_t length = s.get(MedSample::length);
+        const auto type = static_cast<std::int16_t>(s.get(MedSample::type));
         if (type >= 0) {
             // The length is that of one channel.
-            parts.cover(at, 6 + length * (type & kStereo ? 2 : 1));
+            parts.cover(at, MedSample::size + length * (type & kStereo ? 2 : 1));
             continue;
         }
         // A synthetic or hybrid instrument: its tables, then waveform offsets counted from
         // its start; a hybrid's first waveform is a sample with a header of its own.
         Block synth, offsets;
-        if (!parts.read(at, 278, synth)) continue;
-        const unsigned forms = std::min(synth.u16be(20), 64u);
-        if (!parts.read(at + 278, std::size_t{4} * forms, offsets)) continue;
+        if (!parts.read(at, MedSynth::size, synth)) continue;
+        const unsigned forms = std::min(synth.get(MedSynth::waveforms), 64u);
+        if (!parts.read(at + MedSynth::size, std::size_t{4} * forms, offsets)) continue;
         for (unsigned w = 0; w < forms; ++w) {
             const std::uint64_t form = at + offsets.u32be(std::size_t{4} * w);
             Block f;
             const bool sample = type == -2 && w == 0;
-            if (!parts.read(form, sample ? 6 : 2, f)) continue;
-            parts.cover(form,
-                        sample ? 6 + std::uint64_t{f.u32be(0)} : 2 + 2 * std::uint64_t{f.u16be(0)});
+            // A waveform: its length in words, then its data.
+            if (!parts.read(form, sample ? MedSample::size : 2, f)) continue;
+            parts.cover(form, sample ? MedSample::size + std::uint64_t{f.get(MedSample::length)}
+                                     : 2 + 2 * std::uint64_t{f.u16be(0)});
         }
     }
 }
