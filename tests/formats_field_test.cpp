@@ -43,6 +43,7 @@ TEST(HeaderFields, ReadFromABaseOffsetAndZeroPastTheBlock) {
     const std::string table = std::string(Sample::size, 'x') + kSample;
     const MemorySource source(table);
     const Block b(source, 0, 0, table.size());
+    EXPECT_EQ(b.get(Sample::name, Sample::size), std::string("AB\0\0", 4));
     EXPECT_EQ(b.get(Sample::le16, Sample::size), 0x1234u);
     EXPECT_TRUE(b.has(Sample::mark, Sample::size));
     EXPECT_FALSE(b.has(Sample::mark));
@@ -51,6 +52,8 @@ TEST(HeaderFields, ReadFromABaseOffsetAndZeroPastTheBlock) {
     EXPECT_EQ(cut.get(Sample::le32), 0x0304u);
     EXPECT_EQ(cut.get(Sample::be32), 0x04030000u);
     EXPECT_FALSE(cut.has(Sample::mark));
+    // A text cut by the block's end keeps its width, padded with zeros.
+    EXPECT_EQ(Block(source, 0, Sample::size, 1).get(Sample::name), std::string("A\0\0\0", 4));
 }
 
 }  // namespace
