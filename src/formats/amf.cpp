@@ -10,27 +10,56 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 41, kSampleSize = 65, kCompactSampleSize = 59;
+struct AmfHeader : Layout<41> {
+    static constexpr auto signature = tag(0, "AMF");
+    static constexpr auto version = u8(3);  // 8 for 0.8 ... 14 for 1.4
+    static constexpr auto title = text<32>(4);
+    static constexpr auto samples = u8(36), orders = u8(37);
+    static constexpr auto tracks = u16le(38);
+    static constexpr auto channels = u8(40);  // not in version 0.8
+};
+
+struct AmfSample : Layout<65> {
+    static constexpr auto type = u8(0);
+    static constexpr auto index = u32le(46), length = u32le(50);
+    static constexpr auto volume = u8(56);
+    static constexpr auto loopStart = u32le(57), loopEnd = u32le(61);
+};
+
+// Before version 1.0: length, rate and loop points in 16 bits.
+struct AmfOldSample : Layout<59> {
+    static constexpr auto type = u8(0);
+    static constexpr auto index = u32le(46);
+    static constexpr auto length = u16le(50);
+    static constexpr auto volume = u8(54);
+    static constexpr auto loopStart = u16le(55), loopEnd = u16le(57);
+};
+
+constexpr std::size_t kHeaderSize = AmfHeader::size, kSampleSize = AmfSample::size,
+                      kCompactSampleSize = AmfOldSample::size;
 
 struct SampleFields {
     unsigned type, volume;
     std::uint32_t index, length, loopStart, loopEnd;
 };
 
-SampleFields sampleAt(const Block& b, std::size_t at) {
-    return {b.u8(at),         b.u8(at + 56),    b.u32le(at + 46),
-            b.u32le(at + 50), b.u32le(at + 57), b.u32le(at + 61)};
+template <typename Header>
+SampleFields fieldsAt(const Block& b, std::size_t at) {
+    return {b.get(Header::type, at),   b.get(Header::volume, at),    b.get(Header::index, at),
+            b.get(Header::length, at), b.get(Header::loopStart, at), b.get(Header::loopEnd, at)};
 }
 
-// Before version 1.0: length, rate and loop points in 16 bits.
+SampleFields sampleAt(const Block& b, std::size_t at) {
+    return fieldsAt<AmfSample>(b, at);
+}
 SampleFields oldSampleAt(const Block& b, std::size_t at) {
-    return {b.u8(at),         b.u8(at + 54),    b.u32le(at + 46),
-            b.u16le(at + 50), b.u16le(at + 55), b.u16le(at + 57)};
+    return fieldsAt<AmfOldSample>(b, at);
 }
 
 // Whether the samples read sensibly as 65-byte headers; version 1.0 files that do not were
@@ -49,19 +78,22 @@ bool fullHeadersFit(const Block& b, unsigned samples) {
 
 // Three letters make a hit every three bytes of some data: the version byte tells most of them.
 bool mayBeAmf(const Source& source, std::uint64_t start) {
-    const auto b = peek<4>(source, start, 0);
-    return b[0] == 'A' && b[1] == 'M' && b[2] == 'F' && b[3] >= 8 && b[3] <= 14;
+    static_assert(AmfHeader::signature.end() == AmfHeader::version.at);
+    const auto b = peek<AmfHeader::version.end()>(source, start, 0);
+    const unsigned version = b[AmfHeader::version.at];
+    return b[0] == 'A' && b[1] == 'M' && b[2] == 'F' && version >= 8 && version <= 14;
 }
 
 Examination examineAmf(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(4, 32));
-    if (!h.matches(0, "AMF")) return implausible("no \"AMF\"", title);
-    const unsigned version = h.u8(3);
+    std::string title = cleanTitle(h.get(AmfHeader::title));
+    if (!h.has(AmfHeader::signature)) return implausible("no \"AMF\"", title);
+    const unsigned version = h.get(AmfHeader::version);
     if (version < 8 || version > 14)
         return implausible("version " + std::to_string(version) + " not in 8-14", title);
-    const unsigned samples = h.u8(36), orders = h.u8(37), tracks = h.u16le(38);
-    const unsigned channels = version == 8 ? 4 : h.u8(40);
+    const unsigned samples = h.get(AmfHeader::samples), orders = h.get(AmfHeader::orders),
+                   tracks = h.get(AmfHeader::tracks);
+    const unsigned channels = version == 8 ? 4 : h.get(AmfHeader::channels);
     if (channels == 0 || channels > 32)
         return implausible("channel count " + std::to_string(channels) + " not in 1-32", title);
     if (samples == 0) return implausible("no samples", title);

@@ -40,6 +40,16 @@ class Block {
     }
     // `size` bytes as stored (zero past the block's end).
     [[nodiscard]] std::string text(std::size_t at, std::size_t size) const;
+    // A field that a header type declares (formats/field.hpp), of a header that starts `base`
+    // bytes into the block; `has` for a tag.
+    template <typename Field>
+    [[nodiscard]] auto get(const Field& field, std::size_t base = 0) const {
+        return field.in(*this, base);
+    }
+    template <typename Tag>
+    [[nodiscard]] bool has(const Tag& tag, std::size_t base = 0) const {
+        return matches(base + tag.at, tag.bytes);
+    }
     [[nodiscard]] bool matches(std::size_t at, std::string_view bytes) const {
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (u8(at + i) != static_cast<unsigned char>(bytes[i])) return false;

@@ -8,6 +8,7 @@
 #include "formats/block.hpp"
 #include "formats/chunks.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
@@ -16,6 +17,17 @@ namespace {
 constexpr std::array<std::string_view, 11> kIds{"NAME", "INFO", "SONG", "INST", "VENV", "PENV",
                                                 "PATT", "PNAM", "SMPL", "DSPE", "MPEG"};
 constexpr std::size_t kMaxTitle = 44;
+
+struct DbmHeader : Layout<8> {
+    static constexpr auto signature = tag(0, "DBM0");
+    static constexpr auto trackerVersion = u8(4);
+};
+
+// The INFO chunk's body.
+struct DbmInfo : Layout<10> {
+    static constexpr auto instruments = u16be(0), samples = u16be(2), songs = u16be(4),
+                          patterns = u16be(6), channels = u16be(8);
+};
 
 const Chunk* find(const std::vector<Chunk>& chunks, std::string_view id) {
     const auto it =
@@ -26,10 +38,13 @@ const Chunk* find(const std::vector<Chunk>& chunks, std::string_view id) {
 }  // namespace
 
 Examination examineDbm(const Source& source, std::uint64_t start) {
-    const Block h(source, start, 0, 8);
-    if (!h.matches(0, "DBM0")) return implausible("no \"DBM0\"");
-    if (h.u8(4) > 3) return implausible("tracker version " + std::to_string(h.u8(4)) + " > 3");
-    const auto chunks = walkChunks(source, start, 8, ChunkRules{ByteOrder::Big, kIds});
+    const Block h(source, start, 0, DbmHeader::size);
+    if (!h.has(DbmHeader::signature)) return implausible("no \"DBM0\"");
+    if (h.get(DbmHeader::trackerVersion) > 3)
+        return implausible("tracker version " + std::to_string(h.get(DbmHeader::trackerVersion)) +
+                           " > 3");
+    const auto chunks =
+        walkChunks(source, start, DbmHeader::size, ChunkRules{ByteOrder::Big, kIds});
     std::string title;
     if (const Chunk* name = find(chunks, "NAME"))
         title = cleanTitle(
@@ -37,17 +52,18 @@ Examination examineDbm(const Source& source, std::uint64_t start) {
                 .text(0, std::min<std::uint64_t>(name->size, kMaxTitle)));
     const Chunk* info = find(chunks, "INFO");
     // The walk ran to the input's end before the song information could be read.
-    const std::uint64_t walked = chunks.empty() ? 8 : chunks.back().end();
+    const std::uint64_t walked = chunks.empty() ? DbmHeader::size : chunks.back().end();
     if ((info == nullptr && pastEnd(source, start, walked, 8)) ||
-        (info != nullptr && pastEnd(source, start, info->body, 10)))
+        (info != nullptr && pastEnd(source, start, info->body, DbmInfo::size)))
         return measured(source, start, walked + (info == nullptr ? 8 : 0), std::move(title),
                         Bound::AtLeast);
     if (info == nullptr) return implausible("no INFO chunk", title);
-    if (info->size < 10)
+    if (info->size < DbmInfo::size)
         return implausible("INFO size " + std::to_string(info->size) + " < 10", title);
-    const Block i(source, start, info->body, 10);
-    const unsigned instruments = i.u16be(0), samples = i.u16be(2), songs = i.u16be(4),
-                   patterns = i.u16be(6), channels = i.u16be(8);
+    const Block i(source, start, info->body, DbmInfo::size);
+    const unsigned instruments = i.get(DbmInfo::instruments), samples = i.get(DbmInfo::samples),
+                   songs = i.get(DbmInfo::songs), patterns = i.get(DbmInfo::patterns),
+                   channels = i.get(DbmInfo::channels);
     if (instruments > 255)
         return implausible("instrument count " + std::to_string(instruments) + " > 255", title);
     if (samples > 255)

@@ -9,32 +9,53 @@
 #include "formats/block.hpp"
 #include "formats/chunks.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
 constexpr std::array<std::string_view, 3> kIds{"SONG", "INST", "PATT"};
-constexpr std::uint64_t kSongHeader = 192;
+// The RIFF form; the older layout has "DSMF" at 0 and its chunks from 16.
+struct DsmRiff : Layout<12> {
+    static constexpr auto riff = tag(0, "RIFF");
+    static constexpr auto formSize = u32le(4);  // of the form after these 8 bytes
+    static constexpr auto form = tag(8, "DSMF");
+};
+struct DsmOld : Layout<16> {
+    static constexpr auto signature = tag(0, "DSMF");
+};
+
+// The SONG chunk's body.
+struct DsmSong : Layout<192> {
+    static constexpr auto title = text<28>(0);
+    static constexpr auto restart = u16le(34);
+    static constexpr auto orders = u16le(36), samples = u16le(38), patterns = u16le(40),
+                          channels = u16le(42);
+};
+
+constexpr std::uint64_t kSongHeader = DsmSong::size;
 
 }  // namespace
 
 // "DSMF" repeated makes a hit every four bytes, each examined as both forms: the first chunk's
 // id tells most of them before they are queued.
 bool mayBeDsm(const Source& source, std::uint64_t start) {
-    const bool riff = peekIs(source, start, 0, "RIFF") && peekIs(source, start, 8, "DSMF");
-    if (!riff && !peekIs(source, start, 0, "DSMF")) return false;
-    const std::uint64_t first = riff ? 12 : 16;
+    const bool riff = peekIs(source, start, DsmRiff::riff.at, "RIFF") &&
+                      peekIs(source, start, DsmRiff::form.at, "DSMF");
+    if (!riff && !peekIs(source, start, DsmOld::signature.at, "DSMF")) return false;
+    const std::uint64_t first = riff ? DsmRiff::size : DsmOld::size;
     return peekIs(source, start, first, "SONG") || pastEnd(source, start, first, 4);
 }
 
 Examination examineDsm(const Source& source, std::uint64_t start) {
-    const Block h(source, start, 0, 16);
-    const bool riff = h.matches(0, "RIFF") && h.matches(8, "DSMF");
-    if (!riff && !h.matches(0, "DSMF")) return implausible("no \"RIFF\" ... \"DSMF\" or \"DSMF\"");
-    const std::uint64_t first = riff ? 12 : 16;
+    const Block h(source, start, 0, DsmOld::size);
+    const bool riff = h.has(DsmRiff::riff) && h.has(DsmRiff::form);
+    if (!riff && !h.has(DsmOld::signature))
+        return implausible("no \"RIFF\" ... \"DSMF\" or \"DSMF\"");
+    const std::uint64_t first = riff ? DsmRiff::size : DsmOld::size;
     ChunkRules rules{ByteOrder::Little, kIds};
-    if (riff) rules.limit = 8 + std::uint64_t{h.u32le(4)};
+    if (riff) rules.limit = 8 + std::uint64_t{h.get(DsmRiff::formSize)};
     rules.maxChunks = 1 + 256 + 256;
     const auto chunks = walkChunks(source, start, first, rules);
     // Cut before the song header's counts: nothing to check, the end is the form's or later.
@@ -45,11 +66,11 @@ Examination examineDsm(const Source& source, std::uint64_t start) {
     if (chunks.empty() || chunks.front().id != "SONG") return implausible("no SONG chunk first");
 
     const Block song(source, start, chunks.front().body, kSongHeader);
-    std::string title = cleanTitle(song.text(0, 28));
+    std::string title = cleanTitle(song.get(DsmSong::title));
     if (chunks.front().size < kSongHeader - 128)
         return implausible("SONG size " + std::to_string(chunks.front().size) + " < 64", title);
-    const unsigned orders = song.u16le(36), samples = song.u16le(38), patterns = song.u16le(40),
-                   channels = song.u16le(42);
+    const unsigned orders = song.get(DsmSong::orders), samples = song.get(DsmSong::samples),
+                   patterns = song.get(DsmSong::patterns), channels = song.get(DsmSong::channels);
     if (orders > 128) return implausible("order count " + std::to_string(orders) + " > 128", title);
     if (samples > 256)
         return implausible("sample count " + std::to_string(samples) + " > 256", title);
@@ -57,8 +78,9 @@ Examination examineDsm(const Source& source, std::uint64_t start) {
         return implausible("pattern count " + std::to_string(patterns) + " > 256", title);
     if (channels == 0 || channels > 16)
         return implausible("channel count " + std::to_string(channels) + " is not 1-16", title);
-    if (song.u16le(34) > 128)
-        return implausible("restart position " + std::to_string(song.u16le(34)) + " > 128", title);
+    if (song.get(DsmSong::restart) > 128)
+        return implausible(
+            "restart position " + std::to_string(song.get(DsmSong::restart)) + " > 128", title);
 
     std::uint64_t end = chunks.back().end();
     if (riff) {

@@ -7,15 +7,32 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 497, kSampleSize = 25, kPatternSize = 1536;
-constexpr std::size_t kMessage = 2, kMessageSize = 108, kLineSize = 36;
-constexpr std::size_t kSamples = 110, kPatterns = 111, kLoopOrder = 112;
-constexpr std::size_t kOrders = 113, kTempos = 241, kBreaks = 369, kTableSize = 128;
+struct Header669 : Layout<497> {
+    static constexpr auto message = text<108>(2);
+    static constexpr auto title = text<36>(2);  // the message's first line
+    static constexpr auto samples = u8(110), patterns = u8(111), loopOrder = u8(112);
+    // Three tables of 128 bytes: the orders, each pattern's tempo and its break row.
+    static constexpr std::size_t orders = 113, tempos = 241, breaks = 369, tableSize = 128;
+};
+static_assert(Header669::breaks + Header669::tableSize == Header669::size);
+
+struct Sample669 : Layout<25> {
+    static constexpr auto length = u32le(13);
+};
+
+constexpr std::size_t kHeaderSize = Header669::size, kSampleSize = Sample669::size;
+constexpr std::size_t kPatternSize = 1536;
+constexpr std::size_t kMessage = Header669::message.at, kMessageSize = 108;
+constexpr std::size_t kSamples = Header669::samples.at, kPatterns = Header669::patterns.at,
+                      kLoopOrder = Header669::loopOrder.at;
+constexpr std::size_t kOrders = Header669::orders, kTempos = Header669::tempos,
+                      kBreaks = Header669::breaks, kTableSize = Header669::tableSize;
 constexpr unsigned kEnd = 0xFF;
 
 // Song messages are text: control characters other than NUL are rare.
@@ -75,7 +92,7 @@ Examination examine669(const Source& source, std::uint64_t start) {
     }
     const unsigned samples = counts.samples, patterns = counts.patterns;
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(kMessage, kLineSize));
+    std::string title = cleanTitle(h.get(Header669::title));
 
     // The order list: patterns up to an 0xFF end; unused entries are 0xFF or name a pattern.
     bool ended = false;
@@ -104,7 +121,8 @@ Examination examine669(const Source& source, std::uint64_t start) {
 
     const Block s(source, start, kHeaderSize, samples * kSampleSize);
     std::uint64_t sampleBytes = 0;
-    for (std::size_t i = 0; i < samples; ++i) sampleBytes += s.u32le(i * kSampleSize + 13);
+    for (std::size_t i = 0; i < samples; ++i)
+        sampleBytes += s.get(Sample669::length, i * kSampleSize);
     const std::uint64_t length =
         kHeaderSize + samples * kSampleSize + patterns * kPatternSize + sampleBytes;
     // A sample table cut off by the input's end reads as zero lengths.

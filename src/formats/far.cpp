@@ -6,13 +6,36 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 98, kOrderBlockSize = 771, kSampleHeaderSize = 48;
-constexpr std::size_t kPatternSizes = 259, kPatterns = 256, kSamples = 64;
+struct FarHeader : Layout<98> {
+    static constexpr auto signature = tag(0, "FAR\xFE");
+    static constexpr auto title = text<40>(4);
+    static constexpr auto titleEnd = tag(44, "\x0D\x0A\x1A");
+    static constexpr auto headerLength = u16le(47);
+    static constexpr auto version = u8(49);  // major in the high nibble
+    static constexpr auto messageLength = u16le(96);
+};
+
+// After the song message: orders and the like, then the stored size of each pattern.
+struct FarOrders : Layout<771> {
+    static constexpr std::size_t patternSizes = 259, patterns = 256;  // u16le each
+};
+static_assert(FarOrders::patternSizes + 2 * FarOrders::patterns <= FarOrders::size);
+
+struct FarSample : Layout<48> {
+    static constexpr auto length = u32le(32);
+    static constexpr auto volume = u8(37);
+};
+
+constexpr std::size_t kHeaderSize = FarHeader::size, kOrderBlockSize = FarOrders::size,
+                      kSampleHeaderSize = FarSample::size;
+constexpr std::size_t kPatternSizes = FarOrders::patternSizes, kPatterns = FarOrders::patterns,
+                      kSamples = 64;
 constexpr unsigned kRowBytes = 16 * 4, kMaxRows = 256;
 
 }  // namespace
@@ -20,17 +43,20 @@ constexpr unsigned kRowBytes = 16 * 4, kMaxRows = 256;
 // A signature that data may repeat makes a hit every few bytes: the first fields that the
 // examiner checks tell most of them before the hit is queued.
 bool mayBeFar(const Source& source, std::uint64_t start) {
-    return peekIs(source, start, 0, "FAR\xFE") && peekIs(source, start, 44, "\x0D\x0A\x1A") &&
-           peek<1>(source, start, 49)[0] >> 4 == 1;
+    return peekIs(source, start, FarHeader::signature.at, "FAR\xFE") &&
+           peekIs(source, start, FarHeader::titleEnd.at, "\x0D\x0A\x1A") &&
+           peek<1>(source, start, FarHeader::version.at)[0] >> 4 == 1;
 }
 
 Examination examineFar(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(4, 40));
-    if (!h.matches(0, "FAR\xFE")) return implausible("no \"FAR\\xFE\"", title);
-    if (!h.matches(44, "\x0D\x0A\x1A")) return implausible("no 0D 0A 1A after the title", title);
-    if (h.u8(49) >> 4 != 1) return implausible("version " + hex(h.u8(49)) + " is not 1.x", title);
-    const unsigned headerLength = h.u16le(47), message = h.u16le(96);
+    std::string title = cleanTitle(h.get(FarHeader::title));
+    if (!h.has(FarHeader::signature)) return implausible("no \"FAR\\xFE\"", title);
+    if (!h.has(FarHeader::titleEnd)) return implausible("no 0D 0A 1A after the title", title);
+    const unsigned version = h.get(FarHeader::version);
+    if (version >> 4 != 1) return implausible("version " + hex(version) + " is not 1.x", title);
+    const unsigned headerLength = h.get(FarHeader::headerLength),
+                   message = h.get(FarHeader::messageLength);
     const std::uint64_t minimum = kHeaderSize + message + kOrderBlockSize;
     if (headerLength < minimum)
         return implausible(
@@ -56,11 +82,11 @@ Examination examineFar(const Source& source, std::uint64_t start) {
         if (!(map.u8(i / 8) & (1u << (i % 8)))) continue;
         if (pastEnd(source, start, at, kSampleHeaderSize)) bound = Bound::AtLeast;
         const Block s(source, start, at, kSampleHeaderSize);
-        if (s.u8(37) > 16)
-            return implausible(
-                "sample " + std::to_string(i + 1) + " volume " + std::to_string(s.u8(37)) + " > 16",
-                title);
-        at += kSampleHeaderSize + s.u32le(32);
+        if (s.get(FarSample::volume) > 16)
+            return implausible("sample " + std::to_string(i + 1) + " volume " +
+                                   std::to_string(s.get(FarSample::volume)) + " > 16",
+                               title);
+        at += kSampleHeaderSize + s.get(FarSample::length);
     }
     return measured(source, start, at, std::move(title), bound);
 }

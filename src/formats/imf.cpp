@@ -5,12 +5,39 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 832, kInstrumentSize = 384, kSampleSize = 64;
+struct ImfHeader : Layout<832> {
+    static constexpr auto title = text<32>(0);
+    static constexpr auto orders = u16le(32), patterns = u16le(34), instruments = u16le(36);
+    static constexpr auto signature = tag(60, "IM10");
+    static constexpr std::size_t channels = 64, channelCount = 32;  // the channel settings
+};
+
+struct ImfChannel : Layout<16> {
+    static constexpr auto status = u8(15);  // 0 on, 1 muted, 2 off
+};
+static_assert(ImfHeader::channels + ImfHeader::channelCount * ImfChannel::size <= ImfHeader::size);
+
+struct ImfInstrument : Layout<384> {
+    static constexpr auto samples = u16le(378);
+};
+
+struct ImfSample : Layout<64> {
+    static constexpr auto length = u32le(16);
+    static constexpr auto signature = tag(60, "IS10");
+};
+
+struct ImfPattern : Layout<2> {
+    static constexpr auto storedLength = u16le(0);
+};
+
+constexpr std::size_t kHeaderSize = ImfHeader::size, kInstrumentSize = ImfInstrument::size,
+                      kSampleSize = ImfSample::size;
 constexpr unsigned kMaxSamplesPerInstrument = 120;
 
 }  // namespace
@@ -18,24 +45,29 @@ constexpr unsigned kMaxSamplesPerInstrument = 120;
 // A signature that data may repeat makes a hit every few bytes: the first fields that the
 // examiner checks tell most of them before the hit is queued.
 bool mayBeImf(const Source& source, std::uint64_t start) {
-    const auto counts = peek<6>(source, start, 32);  // orders, patterns, instruments
-    return peekIs(source, start, 60, "IM10") && le16(counts, 0) <= 256 && le16(counts, 2) <= 256 &&
-           le16(counts, 4) <= 255;
+    constexpr std::size_t from = ImfHeader::orders.at;
+    const auto counts = peek<ImfHeader::instruments.end() - from>(source, start, from);
+    const auto count = [&](U16le field) { return le16(counts, field.at - from); };
+    return peekIs(source, start, ImfHeader::signature.at, "IM10") &&
+           count(ImfHeader::orders) <= 256 && count(ImfHeader::patterns) <= 256 &&
+           count(ImfHeader::instruments) <= 255;
 }
 
 Examination examineImf(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(0, 32));
-    if (!h.matches(60, "IM10")) return implausible("no \"IM10\" at 60", title);
-    const unsigned orders = h.u16le(32), patterns = h.u16le(34), instruments = h.u16le(36);
+    std::string title = cleanTitle(h.get(ImfHeader::title));
+    if (!h.has(ImfHeader::signature)) return implausible("no \"IM10\" at 60", title);
+    const unsigned orders = h.get(ImfHeader::orders), patterns = h.get(ImfHeader::patterns),
+                   instruments = h.get(ImfHeader::instruments);
     if (orders > 256) return implausible("order count " + std::to_string(orders) + " > 256", title);
     if (patterns > 256)
         return implausible("pattern count " + std::to_string(patterns) + " > 256", title);
     if (instruments > 255)
         return implausible("instrument count " + std::to_string(instruments) + " > 255", title);
     bool anyChannel = false;
-    for (unsigned c = 0; c < 32; ++c) {
-        const unsigned status = h.u8(64 + c * 16 + 15);
+    for (unsigned c = 0; c < ImfHeader::channelCount; ++c) {
+        const unsigned status =
+            h.get(ImfChannel::status, ImfHeader::channels + c * ImfChannel::size);
         if (status > 2)
             return implausible(
                 "channel " + std::to_string(c + 1) + " status " + std::to_string(status) + " > 2",
@@ -53,7 +85,8 @@ Examination examineImf(const Source& source, std::uint64_t start) {
             at += 2;
             break;
         }
-        const unsigned stored = Block(source, start, at, 2).u16le(0);
+        const unsigned stored =
+            Block(source, start, at, ImfPattern::size).get(ImfPattern::storedLength);
         if (stored < 4)
             return implausible(
                 "pattern " + std::to_string(i) + " length " + std::to_string(stored) + " < 4",
@@ -72,7 +105,9 @@ Examination examineImf(const Source& source, std::uint64_t start) {
             at += kInstrumentSize;
             break;
         }
-        const unsigned samples = Block(source, start, at + 378, 2).u16le(0);
+        // Only the sample count is read, in a block of its own.
+        constexpr auto count = ImfInstrument::samples;
+        const unsigned samples = Block(source, start, at + count.at, count.width()).u16le(0);
         if (samples > kMaxSamplesPerInstrument)
             return missing("instrument " + std::to_string(i + 1) + " sample count " +
                            std::to_string(samples) + " > 120");
@@ -83,10 +118,10 @@ Examination examineImf(const Source& source, std::uint64_t start) {
                 break;
             }
             const Block smp(source, start, at, kSampleSize);
-            if (!smp.matches(60, "IS10"))
+            if (!smp.has(ImfSample::signature))
                 return missing("instrument " + std::to_string(i + 1) + " sample " +
                                std::to_string(j + 1) + " has no \"IS10\"");
-            at += kSampleSize + std::uint64_t{smp.u32le(16)};
+            at += kSampleSize + std::uint64_t{smp.get(ImfSample::length)};
         }
     }
     return measured(source, start, at, std::move(title), cut ? Bound::AtLeast : Bound::Known);

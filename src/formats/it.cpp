@@ -8,13 +8,43 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 #include "formats/tracker_extensions.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 192, kInstrumentSize = 554, kSampleSize = 80;
+struct ItHeader : Layout<192> {
+    static constexpr auto signature = tag(0, "IMPM");
+    static constexpr auto title = text<26>(4);
+    static constexpr auto orders = u16le(32), instruments = u16le(34), samples = u16le(36),
+                          patterns = u16le(38);
+    static constexpr auto special = u16le(46);  // bit 0: a song message
+    static constexpr auto globalVolume = u8(48), mixVolume = u8(49), panSeparation = u8(52);
+    static constexpr auto messageLength = u16le(54);
+    static constexpr auto messageAt = u32le(56);
+};
+
+struct ItInstrument : Layout<554> {
+    static constexpr auto signature = tag(0, "IMPI");
+};
+
+struct ItSample : Layout<80> {
+    static constexpr auto signature = tag(0, "IMPS");
+    static constexpr auto flags = u8(18);
+    static constexpr auto conversion = u8(46);  // 0xFF: ModPlug's 4-bit ADPCM
+    static constexpr auto frames = u32le(48);
+    static constexpr auto dataAt = u32le(72);
+};
+
+// A packed pattern: its 8-byte header (packed size, rows, 4 unused bytes) and the packed data.
+struct ItPattern : Layout<8> {
+    static constexpr auto packedSize = u16le(0), rows = u16le(2);
+};
+
+constexpr std::size_t kHeaderSize = ItHeader::size, kInstrumentSize = ItInstrument::size,
+                      kSampleSize = ItSample::size;
 constexpr unsigned kMaxOrders = 1024, kMaxInstruments = 256, kMaxSamples = 4000,
                    kMaxPatterns = 4000;
 // Compressed blocks a module may have in all: far above any real module (one block holds up to
@@ -58,24 +88,31 @@ std::optional<CompressedEnd> compressedEnd(const Source& source, std::uint64_t s
 // A signature that data may repeat makes a hit every few bytes: the first fields that the
 // examiner checks tell most of them before the hit is queued.
 bool mayBeIt(const Source& source, std::uint64_t start) {
-    // From 32: the counts of orders, instruments, samples and patterns; the volumes at 48 on.
-    const auto h = peek<21>(source, start, 32);
-    return peekIs(source, start, 0, "IMPM") && le16(h, 0) != 0 && le16(h, 0) <= kMaxOrders &&
-           le16(h, 2) <= kMaxInstruments && le16(h, 4) <= kMaxSamples &&
-           le16(h, 6) <= kMaxPatterns && h[16] <= 128 && h[17] <= 128 && h[20] <= 128;
+    // The header from the order count to the pan separation, without a block of its own.
+    constexpr std::size_t from = ItHeader::orders.at;
+    const auto h = peek<ItHeader::panSeparation.end() - from>(source, start, from);
+    const auto count = [&](U16le field) { return le16(h, field.at - from); };
+    const auto volume = [&](U8 field) { return h[field.at - from]; };
+    return peekIs(source, start, ItHeader::signature.at, "IMPM") && count(ItHeader::orders) != 0 &&
+           count(ItHeader::orders) <= kMaxOrders &&
+           count(ItHeader::instruments) <= kMaxInstruments &&
+           count(ItHeader::samples) <= kMaxSamples && count(ItHeader::patterns) <= kMaxPatterns &&
+           volume(ItHeader::globalVolume) <= 128 && volume(ItHeader::mixVolume) <= 128 &&
+           volume(ItHeader::panSeparation) <= 128;
 }
 
 Examination examineIt(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(4, 26));
-    if (!h.matches(0, "IMPM")) return implausible("no \"IMPM\"", title);
-    const unsigned orders = h.u16le(32), instruments = h.u16le(34), samples = h.u16le(36),
-                   patterns = h.u16le(38);
+    std::string title = cleanTitle(h.get(ItHeader::title));
+    if (!h.has(ItHeader::signature)) return implausible("no \"IMPM\"", title);
+    const unsigned orders = h.get(ItHeader::orders), instruments = h.get(ItHeader::instruments),
+                   samples = h.get(ItHeader::samples), patterns = h.get(ItHeader::patterns);
     if (orders == 0) return implausible("no orders", title);
-    for (const auto& [at, name] : {std::pair{48, "global volume"}, std::pair{49, "mix volume"},
-                                   std::pair{52, "pan separation"}})
-        if (h.u8(at) > 128)
-            return implausible(std::string(name) + " " + std::to_string(h.u8(at)) + " > 128",
+    for (const auto& [field, name] : {std::pair{ItHeader::globalVolume, "global volume"},
+                                      std::pair{ItHeader::mixVolume, "mix volume"},
+                                      std::pair{ItHeader::panSeparation, "pan separation"}})
+        if (h.get(field) > 128)
+            return implausible(std::string(name) + " " + std::to_string(h.get(field)) + " > 128",
                                title);
     if (orders > kMaxOrders)
         return implausible("order count " + std::to_string(orders) + " > 1024", title);
@@ -100,7 +137,9 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         end = std::max(end, at + size);
         return true;
     };
-    if (h.u16le(46) & 1) end = std::max(end, std::uint64_t{h.u32le(56)} + h.u16le(54));
+    if (h.get(ItHeader::special) & 1)
+        end = std::max(end,
+                       std::uint64_t{h.get(ItHeader::messageAt)} + h.get(ItHeader::messageLength));
 
     auto outside = [&](std::string_view what, std::size_t number, std::uint64_t at) {
         return implausible(std::string(what) + " " + std::to_string(number) + " at " +
@@ -113,7 +152,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         if (at == 0) continue;
         if (at < tablesEnd) return outside("instrument", i + 1, at);
         if (beyond(at, kInstrumentSize)) continue;
-        if (!Block(source, start, at, 4).matches(0, "IMPI"))
+        if (!Block(source, start, at, ItInstrument::signature.end()).has(ItInstrument::signature))
             return implausible("instrument " + std::to_string(i + 1) + " has no \"IMPI\"", title);
         end = std::max(end, at + kInstrumentSize);
     }
@@ -124,11 +163,11 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         if (at < tablesEnd) return outside("sample", i + 1, at);
         if (beyond(at, kSampleSize)) continue;
         const Block s(source, start, at, kSampleSize);
-        if (!s.matches(0, "IMPS"))
+        if (!s.has(ItSample::signature))
             return implausible("sample " + std::to_string(i + 1) + " has no \"IMPS\"", title);
         end = std::max(end, at + kSampleSize);
-        const unsigned flags = s.u8(18);
-        const std::uint64_t frames = s.u32le(48), data = s.u32le(72);
+        const unsigned flags = s.get(ItSample::flags);
+        const std::uint64_t frames = s.get(ItSample::frames), data = s.get(ItSample::dataAt);
         if (!(flags & kHasSample) || frames == 0) continue;
         if (data < tablesEnd) return outside("sample data", i + 1, data);
         const bool sixteenBit = flags & kSixteenBit, stereo = flags & kStereo;
@@ -142,7 +181,7 @@ Examination examineIt(const Source& source, std::uint64_t start) {
                                    title);
             dataEnd = compressed->end;
             if (compressed->blind) bound = Bound::AtLeast;
-        } else if (s.u8(46) == 0xFF)  // ModPlug's 4-bit ADPCM
+        } else if (s.get(ItSample::conversion) == 0xFF)
             dataEnd = data + (frames + 1) / 2 + 16;
         else
             dataEnd = data + frames * (sixteenBit ? 2 : 1) * (stereo ? 2 : 1);
@@ -153,14 +192,15 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         const std::uint64_t at = pointer(instruments + samples + i);
         if (at == 0) continue;
         if (at < tablesEnd) return outside("pattern", i, at);
-        if (beyond(at, 8)) continue;
-        const Block p(source, start, at, 4);
-        const unsigned rows = p.u16le(2);
+        if (beyond(at, ItPattern::size)) continue;
+        // The unused bytes are not read.
+        const Block p(source, start, at, ItPattern::rows.end());
+        const unsigned rows = p.get(ItPattern::rows);
         if (rows < 1 || rows > 1024)
             return implausible(
                 "pattern " + std::to_string(i) + " rows " + std::to_string(rows) + " not in 1-1024",
                 title);
-        end = std::max(end, at + 8 + p.u16le(0));
+        end = std::max(end, at + ItPattern::size + p.get(ItPattern::packedSize));
     }
     if (bound == Bound::Known) end = trackerExtensionsEnd(source, start, end, instruments, false);
     return measured(source, start, end, std::move(title), bound);

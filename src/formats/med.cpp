@@ -8,14 +8,79 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 52;
-constexpr std::uint64_t kSongSize = 63 * 8 + 284;  // sample settings, then the song proper
-constexpr std::uint64_t kExpSize = 80;
+struct MedHeader : Layout<52> {
+    static constexpr auto signature = tag(0, "MMD");
+    static constexpr auto version = u8(3);    // '0' to '3'
+    static constexpr auto length = u32be(4);  // 0: the offsets tell the end
+    static constexpr auto songAt = u32be(8), blocksAt = u32be(16), samplesAt = u32be(24),
+                          expansionAt = u32be(32);
+};
+
+// The song: 63 sample settings of 8 bytes, then the song proper.
+struct MedSong : Layout<63 * 8 + 284> {
+    static constexpr std::size_t proper = 63 * 8;
+    // MMD2 and MMD3: the play sequences, sections and track settings in tables of their own.
+    static constexpr auto sections = u16be(506);
+    static constexpr auto sequenceTable = u32be(508), sectionTable = u32be(512),
+                          trackVolumes = u32be(516);
+    static constexpr auto tracks = u16be(520), sequences = u16be(522);
+    static constexpr auto trackPans = u32be(524);
+};
+
+// The song proper, read on its own.
+struct MedSongProper : Layout<MedSong::size - MedSong::proper> {
+    static constexpr auto blocks = u16be(0);
+    static constexpr auto samples = u8(283);
+};
+
+// A play sequence: name, command table offset, reserved, length, block numbers.
+struct MedSequence : Layout<42> {
+    static constexpr auto length = u16be(40);  // block numbers of 2 bytes
+};
+
+// A block's header: MMD0's bytes, later versions' words and an offset of the block's info.
+struct MedBlock0 : Layout<2> {
+    static constexpr auto tracks = u8(0), lastLine = u8(1);
+};
+struct MedBlock : Layout<8> {
+    static constexpr auto tracks = u16be(0), lastLine = u16be(2);
+    static constexpr auto infoAt = u32be(4);
+};
+struct MedBlockInfo : Layout<36> {
+    static constexpr auto nameAt = u32be(4), nameLength = u32be(8);
+    static constexpr auto pagesAt = u32be(12);  // command pages: a count, then offsets
+};
+
+// A sample's header; a negative type is a synthetic (-1) or hybrid (-2) instrument.
+struct MedSample : Layout<6> {
+    static constexpr auto length = u32be(0);
+    static constexpr auto type = u16be(4);
+};
+struct MedSynth : Layout<278> {
+    static constexpr auto waveforms = u16be(20);  // their offsets follow the header
+};
+
+struct MedExpansion : Layout<80> {
+    static constexpr auto extrasAt = u32be(4);  // instrument extras
+    static constexpr auto extras = u16be(8), extraSize = u16be(10);
+    static constexpr auto annotationAt = u32be(12), annotationLength = u32be(16);
+    static constexpr auto namesAt = u32be(20);  // instrument names
+    static constexpr auto names = u16be(24), nameSize = u16be(26);
+    static constexpr auto notationAt = u32be(40);
+    static constexpr auto songNameAt = u32be(44), songNameLength = u32be(48);
+    static constexpr auto dumpsAt = u32be(52);  // MIDI dumps
+    static constexpr auto infoAt = u32be(56);   // song information records
+};
+
+constexpr std::uint64_t kHeaderSize = MedHeader::size;
+constexpr std::uint64_t kSongSize = MedSong::size;
+constexpr std::uint64_t kExpSize = MedExpansion::size;
 constexpr std::uint64_t kMaxLength = 256u << 20;  // far beyond any real module
 constexpr unsigned kMaxBlocks = 0x7FFF, kMaxSamples = 63;
 constexpr std::size_t kMaxTitle = 256;
@@ -66,18 +131,19 @@ class PartsEnd {
 
 // MMD2 and MMD3 keep the play sequences, sections and track settings in tables of their own.
 void coverSongTables(PartsEnd& parts, const Block& song) {
-    const std::uint64_t numSections = song.u16be(506), tracks = song.u16be(520);
-    const unsigned sequences = std::min(song.u16be(522), kMaxTableEntries);
-    parts.cover(song.u32be(512), 2 * numSections);
-    parts.cover(song.u32be(516), tracks);
-    parts.cover(song.u32be(524), tracks);
+    const std::uint64_t numSections = song.get(MedSong::sections),
+                        tracks = song.get(MedSong::tracks);
+    const unsigned sequences = std::min(song.get(MedSong::sequences), kMaxTableEntries);
+    parts.cover(song.get(MedSong::sectionTable), 2 * numSections);
+    parts.cover(song.get(MedSong::trackVolumes), tracks);
+    parts.cover(song.get(MedSong::trackPans), tracks);
     Block table;
-    if (!parts.read(song.u32be(508), std::size_t{4} * sequences, table)) return;
+    if (!parts.read(song.get(MedSong::sequenceTable), std::size_t{4} * sequences, table)) return;
     for (unsigned i = 0; i < sequences; ++i) {
-        // A play sequence: name, command table offset, reserved, length, block numbers.
         Block seq;
         const std::uint64_t at = table.u32be(std::size_t{4} * i);
-        if (parts.read(at, 42, seq)) parts.cover(at, 42 + std::uint64_t{2} * seq.u16be(40));
+        if (parts.read(at, MedSequence::size, seq))
+            parts.cover(at, MedSequence::size + std::uint64_t{2} * seq.get(MedSequence::length));
     }
 }
 
@@ -87,20 +153,23 @@ void coverBlocks(PartsEnd& parts, std::uint64_t blocksAt, unsigned blocks, bool 
     for (unsigned i = 0; i < blocks; ++i) {
         const std::uint64_t at = array.u32be(std::size_t{4} * i);
         Block b;
-        if (!parts.read(at, mmd0 ? 2 : 8, b)) continue;
+        const std::size_t header = mmd0 ? MedBlock0::size : MedBlock::size;
+        if (!parts.read(at, header, b)) continue;
         // MMD0 notes take 3 bytes, later ones 4; the line count is stored less one.
-        const std::uint64_t tracks = mmd0 ? b.u8(0) : b.u16be(0);
-        const std::uint64_t lines = (mmd0 ? b.u8(1) : b.u16be(2)) + 1;
-        parts.cover(at, (mmd0 ? 2 : 8) + tracks * lines * (mmd0 ? 3 : 4));
+        const std::uint64_t tracks = mmd0 ? b.get(MedBlock0::tracks) : b.get(MedBlock::tracks);
+        const std::uint64_t lines =
+            (mmd0 ? b.get(MedBlock0::lastLine) : b.get(MedBlock::lastLine)) + 1;
+        parts.cover(at, header + tracks * lines * (mmd0 ? 3 : 4));
         Block info;
-        if (mmd0 || !parts.read(b.u32be(4), 36, info)) continue;
-        parts.cover(info.u32be(4), info.u32be(8));  // block name
+        if (mmd0 || !parts.read(b.get(MedBlock::infoAt), MedBlockInfo::size, info)) continue;
+        parts.cover(info.get(MedBlockInfo::nameAt), info.get(MedBlockInfo::nameLength));
         // Command pages: a count, then offsets of pages of 2 bytes per note.
+        const std::uint64_t pagesAt = info.get(MedBlockInfo::pagesAt);
         Block pages;
-        if (!parts.read(info.u32be(12), 4, pages)) continue;
+        if (!parts.read(pagesAt, 4, pages)) continue;
         const unsigned count = std::min(pages.u16be(0), kMaxPages);
         Block pageArray;
-        if (!parts.read(info.u32be(12) + 4, std::size_t{4} * count, pageArray)) continue;
+        if (!parts.read(pagesAt + 4, std::size_t{4} * count, pageArray)) continue;
         for (unsigned p = 0; p < count; ++p)
             parts.cover(pageArray.u32be(std::size_t{4} * p), 2 * tracks * lines);
     }
@@ -113,27 +182,28 @@ void coverSamples(PartsEnd& parts, std::uint64_t samplesAt, unsigned samples) {
     for (unsigned i = 0; i < samples; ++i) {
         const std::uint64_t at = array.u32be(std::size_t{4} * i);
         Block s;
-        if (!parts.read(at, 6, s)) continue;
-        const std::uint64_t length = s.u32be(0);
-        const auto type = static_cast<std::int16_t>(s.u16be(4));
+        if (!parts.read(at, MedSample::size, s)) continue;
+        const std::uint64_t length = s.get(MedSample::length);
+        const auto type = static_cast<std::int16_t>(s.get(MedSample::type));
         if (type >= 0) {
             // The length is that of one channel.
-            parts.cover(at, 6 + length * (type & kStereo ? 2 : 1));
+            parts.cover(at, MedSample::size + length * (type & kStereo ? 2 : 1));
             continue;
         }
         // A synthetic or hybrid instrument: its tables, then waveform offsets counted from
         // its start; a hybrid's first waveform is a sample with a header of its own.
         Block synth, offsets;
-        if (!parts.read(at, 278, synth)) continue;
-        const unsigned forms = std::min(synth.u16be(20), 64u);
-        if (!parts.read(at + 278, std::size_t{4} * forms, offsets)) continue;
+        if (!parts.read(at, MedSynth::size, synth)) continue;
+        const unsigned forms = std::min(synth.get(MedSynth::waveforms), 64u);
+        if (!parts.read(at + MedSynth::size, std::size_t{4} * forms, offsets)) continue;
         for (unsigned w = 0; w < forms; ++w) {
             const std::uint64_t form = at + offsets.u32be(std::size_t{4} * w);
             Block f;
             const bool sample = type == -2 && w == 0;
-            if (!parts.read(form, sample ? 6 : 2, f)) continue;
-            parts.cover(form,
-                        sample ? 6 + std::uint64_t{f.u32be(0)} : 2 + 2 * std::uint64_t{f.u16be(0)});
+            // A waveform: its length in words, then its data.
+            if (!parts.read(form, sample ? MedSample::size : 2, f)) continue;
+            parts.cover(form, sample ? MedSample::size + std::uint64_t{f.get(MedSample::length)}
+                                     : 2 + 2 * std::uint64_t{f.u16be(0)});
         }
     }
 }
@@ -141,17 +211,18 @@ void coverSamples(PartsEnd& parts, std::uint64_t samplesAt, unsigned samples) {
 void coverExpansion(PartsEnd& parts, std::uint64_t expAt) {
     Block exp;
     if (!parts.read(expAt, kExpSize, exp)) return;
-    parts.cover(exp.u32be(4), std::uint64_t{exp.u16be(8)} * exp.u16be(10));    // instrument extras
-    parts.cover(exp.u32be(12), exp.u32be(16));                                 // annotation
-    parts.cover(exp.u32be(20), std::uint64_t{exp.u16be(24)} * exp.u16be(26));  // instrument names
-    parts.cover(exp.u32be(40), 108);                                           // notation
-    parts.cover(exp.u32be(44), exp.u32be(48));                                 // song name
+    using E = MedExpansion;
+    parts.cover(exp.get(E::extrasAt), std::uint64_t{exp.get(E::extras)} * exp.get(E::extraSize));
+    parts.cover(exp.get(E::annotationAt), exp.get(E::annotationLength));
+    parts.cover(exp.get(E::namesAt), std::uint64_t{exp.get(E::names)} * exp.get(E::nameSize));
+    parts.cover(exp.get(E::notationAt), 108);
+    parts.cover(exp.get(E::songNameAt), exp.get(E::songNameLength));
     // MIDI dumps: a count and offsets of dumps, each its length, data offset and extension.
     Block dumps;
-    if (parts.read(exp.u32be(52), 8, dumps)) {
+    if (parts.read(exp.get(E::dumpsAt), 8, dumps)) {
         const unsigned count = std::min(dumps.u16be(0), kMaxTableEntries);
         Block array;
-        if (parts.read(exp.u32be(52) + 8, std::size_t{4} * count, array)) {
+        if (parts.read(exp.get(E::dumpsAt) + 8, std::size_t{4} * count, array)) {
             for (unsigned i = 0; i < count; ++i) {
                 const std::uint64_t at = array.u32be(std::size_t{4} * i);
                 Block d;
@@ -162,7 +233,7 @@ void coverExpansion(PartsEnd& parts, std::uint64_t expAt) {
         }
     }
     // Song information: a chain of records, each with its length.
-    std::uint64_t info = exp.u32be(56);
+    std::uint64_t info = exp.get(E::infoAt);
     for (unsigned i = 0; i < kMaxChain && info != 0; ++i) {
         Block record;
         if (!parts.read(info, 12, record)) break;
@@ -176,19 +247,24 @@ void coverExpansion(PartsEnd& parts, std::uint64_t expAt) {
 // A signature that data may repeat makes a hit every few bytes: the first fields that the
 // examiner checks tell most of them before the hit is queued.
 bool mayBeMed(const Source& source, std::uint64_t start) {
-    const auto h = peek<8>(source, start, 0);
-    const std::uint64_t length = std::uint64_t{h[4]} << 24 | h[5] << 16 | h[6] << 8 | h[7];
+    const auto h = peek<MedHeader::length.end()>(source, start, 0);
+    constexpr std::size_t l = MedHeader::length.at, v = MedHeader::version.at;
+    const std::uint64_t length =
+        std::uint64_t{h[l]} << 24 | h[l + 1] << 16 | h[l + 2] << 8 | h[l + 3];
     // A length of 0 is a module whose end its offsets tell.
-    return h[0] == 'M' && h[1] == 'M' && h[2] == 'D' && h[3] >= '0' && h[3] <= '3' &&
+    return h[0] == 'M' && h[1] == 'M' && h[2] == 'D' && h[v] >= '0' && h[v] <= '3' &&
            (length == 0 || (length > kHeaderSize && length <= kMaxLength));
 }
 
 Examination examineMed(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    if (!h.matches(0, "MMD") || h.u8(3) < '0' || h.u8(3) > '3')
+    const unsigned version = h.get(MedHeader::version);
+    if (!h.has(MedHeader::signature) || version < '0' || version > '3')
         return implausible("no \"MMD0\" to \"MMD3\"");
-    const std::uint64_t length = h.u32be(4), songAt = h.u32be(8), blocksAt = h.u32be(16),
-                        samplesAt = h.u32be(24), expAt = h.u32be(32);
+    const std::uint64_t length = h.get(MedHeader::length), songAt = h.get(MedHeader::songAt),
+                        blocksAt = h.get(MedHeader::blocksAt),
+                        samplesAt = h.get(MedHeader::samplesAt),
+                        expAt = h.get(MedHeader::expansionAt);
     // Without a length, the offsets may name anything up to the cap.
     const bool stated = length != 0;
     const std::uint64_t limit = stated ? length : kMaxLength;
@@ -207,7 +283,7 @@ Examination examineMed(const Source& source, std::uint64_t start) {
     if (expAt != 0 && outside(expAt, kExpSize)) return implausible(where("expansion data", expAt));
     // A cut header or song leaves only the length to go by; tables past the end go unchecked.
     if (pastEnd(source, start, 0, kHeaderSize) ||
-        pastEnd(source, start, songAt + std::uint64_t{63} * 8, 284))
+        pastEnd(source, start, songAt + MedSong::proper, MedSongProper::size))
         return stated ? measured(source, start, length, {})
                       : measured(source, start, std::max(kHeaderSize, songAt + kSongSize), {},
                                  Bound::AtLeast);
@@ -215,14 +291,16 @@ Examination examineMed(const Source& source, std::uint64_t start) {
     std::string title;
     if (expAt != 0) {
         const Block exp(source, start, expAt, kExpSize);
-        const std::uint64_t nameAt = exp.u32be(44), nameLength = exp.u32be(48);
+        const std::uint64_t nameAt = exp.get(MedExpansion::songNameAt),
+                            nameLength = exp.get(MedExpansion::songNameLength);
         if (nameAt != 0 && nameLength != 0 && !outside(nameAt, nameLength))
             title = cleanTitle(Block(source, start, nameAt, kMaxTitle)
                                    .text(0, std::min<std::uint64_t>(nameLength, kMaxTitle)));
     }
 
-    const Block song(source, start, songAt + std::uint64_t{63} * 8, 284);
-    const unsigned blocks = song.u16be(0), samples = song.u8(283);
+    const Block song(source, start, songAt + MedSong::proper, MedSongProper::size);
+    const unsigned blocks = song.get(MedSongProper::blocks),
+                   samples = song.get(MedSongProper::samples);
     if (blocks == 0 || blocks > kMaxBlocks)
         return implausible("block count " + std::to_string(blocks) + " is not 1-32767", title);
     if (samples > kMaxSamples)
@@ -252,8 +330,8 @@ Examination examineMed(const Source& source, std::uint64_t start) {
 
     PartsEnd parts(source, start);
     parts.cover(songAt, kSongSize);
-    const bool mmd0 = h.u8(3) == '0';
-    if (h.u8(3) >= '2') coverSongTables(parts, Block(source, start, songAt, kSongSize));
+    const bool mmd0 = version == '0';
+    if (version >= '2') coverSongTables(parts, Block(source, start, songAt, kSongSize));
     coverBlocks(parts, blocksAt, blocks, mmd0);
     if (samples > 0) coverSamples(parts, samplesAt, samples);
     coverExpansion(parts, expAt);

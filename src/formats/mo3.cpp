@@ -6,6 +6,7 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/memory_source.hpp"
 #include "formats/mo3_unpack.hpp"
 #include "formats/outcome.hpp"
@@ -13,13 +14,36 @@
 namespace formats {
 namespace {
 
-constexpr std::uint64_t kMusicHeaderSize = 422;
+// The file header; the packed size only from version 5.
+struct Mo3Header : Layout<12> {
+    static constexpr auto signature = tag(0, "MO3");
+    static constexpr auto version = u8(3);
+    static constexpr auto musicSize = u32le(4);  // unpacked
+    static constexpr auto packedSize = u32le(8);
+    static constexpr std::size_t oldSize = 8;  // before version 5
+};
+
+// The music data's header after its texts.
+struct Mo3MusicHeader : Layout<422> {
+    static constexpr auto channels = u8(0);
+    static constexpr auto orders = u16le(1), restart = u16le(3), patterns = u16le(5),
+                          tracks = u16le(7), instruments = u16le(9), samples = u16le(11);
+};
+
+// A sample header after its texts.
+struct Mo3Sample : Layout<41> {
+    static constexpr auto length = u32le(8);  // frames
+    static constexpr auto flags = u16le(20);
+    static constexpr auto packedSize = u32le(35);  // signed: 0 for data stored as is
+};
+
+constexpr std::uint64_t kMusicHeaderSize = Mo3MusicHeader::size;
 constexpr std::uint64_t kMaxMusicSize = 0x20000000;  // far beyond any real module's music data
 constexpr std::uint64_t kMaxUnpacked = 16u << 20;    // what this examiner is willing to unpack
 // The music data is unpacked in pieces growing fourfold from this size, which holds the header
 // after texts of up to 600 bytes.
 constexpr std::size_t kFirstPiece = 1024;
-constexpr std::uint64_t kInstrumentSize = 826, kSampleSize = 41;
+constexpr std::uint64_t kInstrumentSize = 826, kSampleSize = Mo3Sample::size;
 constexpr std::uint32_t kMaxTrack = 0x200000;
 
 enum : unsigned { k16Bit = 0x01, kStereo = 0x400, kCompression = 0x7000, kSharedOgg = 0x7000 };
@@ -56,9 +80,11 @@ SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version
     result.title = cleanTitle(Block(source, 0, titleAt, 255).text(0, 255));
     const Block h(source, 0, c.offset(), kMusicHeaderSize);
     c.skip(kMusicHeaderSize);
-    const unsigned channels = h.u8(0), orders = h.u16le(1), restart = h.u16le(3),
-                   patterns = h.u16le(5), tracks = h.u16le(7), instruments = h.u16le(9),
-                   samples = h.u16le(11);
+    using M = Mo3MusicHeader;
+    const unsigned channels = h.get(M::channels), orders = h.get(M::orders),
+                   restart = h.get(M::restart), patterns = h.get(M::patterns),
+                   tracks = h.get(M::tracks), instruments = h.get(M::instruments),
+                   samples = h.get(M::samples);
     if (channels == 0 || channels > 64)
         return {0, {}, "channel count " + std::to_string(channels) + " is not 1-64"};
     if (restart > orders)
@@ -85,12 +111,12 @@ SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version
         if (!skipText(c, size) || (version >= 5 && !skipText(c, size))) break;
         const Block s(source, 0, c.offset(), kSampleSize);
         c.skip(kSampleSize);
-        const unsigned flags = s.u16le(20);
-        const auto packed = static_cast<std::int32_t>(s.u32le(35));
+        const unsigned flags = s.get(Mo3Sample::flags);
+        const auto packed = static_cast<std::int32_t>(s.get(Mo3Sample::packedSize));
         if (version >= 5 && (flags & kCompression) == kSharedOgg) c.skip(2);
         if ((flags & kCompression) == 0 && packed == 0)
-            result.total +=
-                std::uint64_t{s.u32le(8)} * (flags & k16Bit ? 2 : 1) * (flags & kStereo ? 2 : 1);
+            result.total += std::uint64_t{s.get(Mo3Sample::length)} * (flags & k16Bit ? 2 : 1) *
+                            (flags & kStereo ? 2 : 1);
         else if (packed > 0)
             result.total += static_cast<std::uint64_t>(packed);
     }
@@ -103,30 +129,33 @@ SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version
 // Three letters make a hit every three bytes of some data: the version and the music data size
 // tell most of them.
 bool mayBeMo3(const Source& source, std::uint64_t start) {
-    const auto b = peek<8>(source, start, 0);
-    const std::uint64_t music = b[4] | b[5] << 8 | b[6] << 16 | std::uint64_t{b[7]} << 24;
-    return b[0] == 'M' && b[1] == 'O' && b[2] == '3' && b[3] <= 5 && music > kMusicHeaderSize &&
-           music < kMaxMusicSize;
+    const auto b = peek<Mo3Header::musicSize.end()>(source, start, 0);
+    constexpr std::size_t m = Mo3Header::musicSize.at;
+    const std::uint64_t music =
+        b[m] | b[m + 1] << 8 | b[m + 2] << 16 | std::uint64_t{b[m + 3]} << 24;
+    return b[0] == 'M' && b[1] == 'O' && b[2] == '3' && b[Mo3Header::version.at] <= 5 &&
+           music > kMusicHeaderSize && music < kMaxMusicSize;
 }
 
 Examination examineMo3(const Source& source, std::uint64_t start) {
-    const Block h(source, start, 0, 12);
-    if (!h.matches(0, "MO3")) return implausible("no \"MO3\"");
-    const unsigned version = h.u8(3);
+    const Block h(source, start, 0, Mo3Header::size);
+    if (!h.has(Mo3Header::signature)) return implausible("no \"MO3\"");
+    const unsigned version = h.get(Mo3Header::version);
     if (version > 5) return implausible("version " + std::to_string(version) + " > 5");
-    const std::uint64_t music = h.u32le(4);
+    const std::uint64_t music = h.get(Mo3Header::musicSize);
     if (music <= kMusicHeaderSize || music >= kMaxMusicSize)
         return implausible("music data size " + std::to_string(music) + " is not 423-512M");
     const std::uint64_t rest = source.size() > start ? source.size() - start : 0;
-    std::uint64_t packedAt = 8, packedEnd = rest;
+    std::uint64_t packedAt = Mo3Header::oldSize, packedEnd = rest;
     if (version >= 5) {
-        if (pastEnd(source, start, 0, 12)) return measured(source, start, 12, {}, Bound::AtLeast);
-        const std::uint64_t packed = h.u32le(8);
+        if (pastEnd(source, start, 0, Mo3Header::size))
+            return measured(source, start, Mo3Header::size, {}, Bound::AtLeast);
+        const std::uint64_t packed = h.get(Mo3Header::packedSize);
         if (packed == 0 || packed > 2 * music)
             return implausible("packed music size " + std::to_string(packed) + " is not 1-" +
                                std::to_string(2 * music));
-        packedAt = 12;
-        packedEnd = 12 + packed;
+        packedAt = Mo3Header::size;
+        packedEnd = Mo3Header::size + packed;
         if (packedEnd > rest) return measured(source, start, packedEnd, {});
     }
     if (music > kMaxUnpacked)

@@ -8,16 +8,31 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/mod_tags.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 1084;
-constexpr std::size_t kSampleHeaders = 20, kSampleHeaderSize = 30, kSamples = 31;
-constexpr std::size_t kSongLength = 950, kRestart = 951, kOrders = 952, kOrderCount = 128;
-constexpr std::size_t kTag = 1080;
+struct ModSample : Layout<30> {
+    static constexpr auto length = u16be(22);  // in 16-bit words
+    static constexpr auto finetune = u8(24), volume = u8(25);
+};
+
+struct ModHeader : Layout<1084> {
+    static constexpr auto title = text<20>(0);
+    static constexpr std::size_t samples = 20, sampleCount = 31;  // the sample headers' table
+    static constexpr auto songLength = u8(950), restart = u8(951);
+    static constexpr std::size_t orders = 952, orderCount = 128;  // the order table
+    static constexpr auto tag = text<4>(1080);
+};
+static_assert(ModHeader::samples + ModHeader::sampleCount * ModSample::size ==
+                  ModHeader::songLength.at &&
+              ModHeader::orders + ModHeader::orderCount == ModHeader::tag.at);
+
+constexpr std::size_t kHeaderSize = ModHeader::size;
+constexpr std::size_t kSamples = ModHeader::sampleCount, kOrderCount = ModHeader::orderCount;
 constexpr unsigned kMaxFinetune = 15, kMaxVolume = 64;
 
 // The sample header's finetune: checked unless the tag says the byte holds other data.
@@ -33,7 +48,8 @@ struct FirstBytes {
     std::array<std::uint8_t, 2> sample;  // finetune, volume
 
     FirstBytes(const Source& source, std::uint64_t start)
-        : tag(peek<4>(source, start, kTag)), sample(peek<2>(source, start, kSampleHeaders + 24)) {}
+        : tag(peek<4>(source, start, ModHeader::tag.at)),
+          sample(peek<2>(source, start, ModHeader::samples + ModSample::finetune.at)) {}
     [[nodiscard]] std::string_view tagText() const {
         return {reinterpret_cast<const char*>(tag.data()), tag.size()};
     }
@@ -60,10 +76,11 @@ struct FirstBytes {
 // input's end; anywhere else the bytes that follow cannot tell, and it keeps its tag's 4.
 bool savedWithEightChannels(const Source& source, std::uint64_t start, const Block& h,
                             unsigned patterns, std::uint64_t sampleBytes) {
-    if (h.u8(kRestart) != 0) return false;
+    if (h.get(ModHeader::restart) != 0) return false;
     for (std::size_t i = 0; i < kSamples; ++i) {
-        const std::size_t at = kSampleHeaders + i * kSampleHeaderSize;
-        if (h.u16be(at + 22) != 0 && (h.u8(at + 24) != 0 || h.u8(at + 25) != kMaxVolume))
+        const std::size_t at = ModHeader::samples + i * ModSample::size;
+        if (h.get(ModSample::length, at) != 0 &&
+            (h.get(ModSample::finetune, at) != 0 || h.get(ModSample::volume, at) != kMaxVolume))
             return false;
     }
     const std::uint64_t eight = kHeaderSize + std::uint64_t{patterns} * 8 * 256 + sampleBytes;
@@ -81,28 +98,28 @@ Examination examineMod(const Source& source, std::uint64_t start) {
     if (const FirstBytes first(source, start); !first.fit()) return implausible(*first.reason());
 
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(0, 20));
-    const std::string tagText = h.text(kTag, 4);
+    std::string title = cleanTitle(h.get(ModHeader::title));
+    const std::string tagText = h.get(ModHeader::tag);
     const ModTag* tag = findModTag(tagText);
     if (tag == nullptr) return implausible("unknown tag \"" + printable(tagText) + "\"", title);
 
     std::uint64_t sampleBytes = 0;
     for (std::size_t i = 0; i < kSamples; ++i) {
-        const std::size_t at = kSampleHeaders + i * kSampleHeaderSize;
-        auto reason = finetuneReason(*tag, h.u8(at + 24));
-        if (!reason) reason = requireRange("volume", h.u8(at + 25), 0, kMaxVolume);
+        const std::size_t at = ModHeader::samples + i * ModSample::size;
+        auto reason = finetuneReason(*tag, h.get(ModSample::finetune, at));
+        if (!reason) reason = requireRange("volume", h.get(ModSample::volume, at), 0, kMaxVolume);
         if (reason) return implausible(withNumber("sample ", i + 1, " ") + *reason, title);
-        sampleBytes += std::uint64_t{h.u16be(at + 22)} * 2;
+        sampleBytes += std::uint64_t{h.get(ModSample::length, at)} * 2;
     }
 
-    const unsigned songLength = h.u8(kSongLength);
+    const unsigned songLength = h.get(ModHeader::songLength);
     if (auto reason = requireRange("song length", songLength, 1, kOrderCount))
         return implausible(std::move(*reason), title);
     // Every entry of the table counts, as ProTracker saves every pattern it names; entries past
     // the song length may hold garbage >= 128, which names no pattern.
     unsigned patterns = 0;
     for (std::size_t i = 0; i < kOrderCount; ++i) {
-        const unsigned order = h.u8(kOrders + i);
+        const unsigned order = h.u8(ModHeader::orders + i);
         if (order >= 128) {
             if (i < songLength) return implausible("order " + hex(order) + " >= 128", title);
             continue;

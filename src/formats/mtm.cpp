@@ -4,30 +4,51 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 66, kSampleSize = 37, kOrders = 128, kTrackSize = 192;
+struct MtmHeader : Layout<66> {
+    static constexpr auto signature = tag(0, "MTM");
+    static constexpr auto version = u8(3);  // major in the high nibble
+    static constexpr auto title = text<20>(4);
+    static constexpr auto tracks = u16le(24);
+    static constexpr auto lastPattern = u8(26), lastOrder = u8(27);
+    static constexpr auto commentLength = u16le(28);
+    static constexpr auto samples = u8(30), rowsPerTrack = u8(32), channels = u8(33);
+};
+
+struct MtmSample : Layout<37> {
+    static constexpr auto length = u32le(22);
+    static constexpr auto volume = u8(35);
+};
+
+constexpr std::size_t kHeaderSize = MtmHeader::size, kSampleSize = MtmSample::size;
+constexpr std::size_t kOrders = 128, kTrackSize = 192;
 constexpr std::size_t kPatternSize = 64;  // 32 track numbers
 
 }  // namespace
 
 // Three letters make a hit every three bytes of some data: the version byte tells most of them.
 bool mayBeMtm(const Source& source, std::uint64_t start) {
-    const auto b = peek<4>(source, start, 0);
-    return b[0] == 'M' && b[1] == 'T' && b[2] == 'M' && b[3] >> 4 == 1;
+    static_assert(MtmHeader::signature.end() == MtmHeader::version.at);
+    const auto b = peek<MtmHeader::version.end()>(source, start, 0);
+    return b[0] == 'M' && b[1] == 'T' && b[2] == 'M' && b[MtmHeader::version.at] >> 4 == 1;
 }
 
 Examination examineMtm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(4, 20));
-    if (!h.matches(0, "MTM")) return implausible("no \"MTM\"", title);
-    if (h.u8(3) >> 4 != 1) return implausible("version " + hex(h.u8(3)) + " is not 1.x", title);
-    const unsigned tracks = h.u16le(24), lastPattern = h.u8(26), lastOrder = h.u8(27);
-    const unsigned comment = h.u16le(28), samples = h.u8(30), rows = h.u8(32);
-    const unsigned channels = h.u8(33);
+    std::string title = cleanTitle(h.get(MtmHeader::title));
+    if (!h.has(MtmHeader::signature)) return implausible("no \"MTM\"", title);
+    const unsigned version = h.get(MtmHeader::version);
+    if (version >> 4 != 1) return implausible("version " + hex(version) + " is not 1.x", title);
+    const unsigned tracks = h.get(MtmHeader::tracks), lastPattern = h.get(MtmHeader::lastPattern),
+                   lastOrder = h.get(MtmHeader::lastOrder);
+    const unsigned comment = h.get(MtmHeader::commentLength), samples = h.get(MtmHeader::samples),
+                   rows = h.get(MtmHeader::rowsPerTrack);
+    const unsigned channels = h.get(MtmHeader::channels);
     if (lastOrder > 127)
         return implausible("last order " + std::to_string(lastOrder) + " > 127", title);
     if (channels == 0 || channels > 32)
@@ -41,11 +62,11 @@ Examination examineMtm(const Source& source, std::uint64_t start) {
     std::uint64_t sampleBytes = 0;
     for (unsigned i = 0; i < samples; ++i) {
         const std::size_t at = i * kSampleSize;
-        if (s.u8(at + 35) > 64)
+        if (s.get(MtmSample::volume, at) > 64)
             return implausible("sample " + std::to_string(i + 1) + " volume " +
-                                   std::to_string(s.u8(at + 35)) + " > 64",
+                                   std::to_string(s.get(MtmSample::volume, at)) + " > 64",
                                title);
-        sampleBytes += s.u32le(at + 22);
+        sampleBytes += s.get(MtmSample::length, at);
     }
     for (unsigned i = 0; i <= lastOrder; ++i)
         if (s.u8(orderAt + i) >= patterns)

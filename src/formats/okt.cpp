@@ -8,6 +8,7 @@
 #include "formats/block.hpp"
 #include "formats/chunks.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
@@ -15,16 +16,32 @@ namespace {
 
 constexpr std::array<std::string_view, 8> kIds{"CMOD", "SAMP", "SPEE", "SLEN",
                                                "PLEN", "PATT", "PBOD", "SBOD"};
-constexpr std::size_t kSampleSize = 32;
+struct OktHeader : Layout<8> {
+    static constexpr auto signature = tag(0, "OKTASONG");
+};
+
+// An entry of the SAMP chunk.
+struct OktSample : Layout<32> {
+    static constexpr auto length = u32be(20);
+    static constexpr auto volume = u16be(28);
+};
+
+// The body of SLEN (pattern count) and of PLEN (song length).
+struct OktCount : Layout<2> {
+    static constexpr auto value = u16be(0);
+};
+
+constexpr std::size_t kSampleSize = OktSample::size;
 constexpr unsigned kMaxSamples = 36, kMaxPatterns = 64, kMaxOrders = 128;
 
 }  // namespace
 
 Examination examineOkt(const Source& source, std::uint64_t start) {
-    if (!Block(source, start, 0, 8).matches(0, "OKTASONG")) return implausible("no \"OKTASONG\"");
+    if (!Block(source, start, 0, OktHeader::size).has(OktHeader::signature))
+        return implausible("no \"OKTASONG\"");
     ChunkRules rules{ByteOrder::Big, kIds};
     rules.maxChunks = 6 + kMaxPatterns + kMaxSamples;
-    const auto chunks = walkChunks(source, start, 8, rules);
+    const auto chunks = walkChunks(source, start, OktHeader::size, rules);
 
     // The six header chunks come first, in this order, with their fixed sizes.
     constexpr std::array<std::pair<std::string_view, std::uint64_t>, 6> kHeader{
@@ -33,7 +50,7 @@ Examination examineOkt(const Source& source, std::uint64_t start) {
         const auto [id, size] = kHeader[i];
         if (i >= chunks.size() || chunks[i].id != id) {
             // The input ends before this chunk's header: the rest of the module lies past it.
-            const std::uint64_t at = i == 0 ? 8 : chunks[i - 1].end();
+            const std::uint64_t at = i == 0 ? OktHeader::size : chunks[i - 1].end();
             if (i == chunks.size() && pastEnd(source, start, at, 8))
                 return measured(source, start, at + 8, {}, Bound::AtLeast);
             return implausible("no " + std::string(id) + " chunk where expected");
@@ -52,13 +69,15 @@ Examination examineOkt(const Source& source, std::uint64_t start) {
     std::vector<std::uint64_t> dataSizes;  // of the samples that have an SBOD, in order
     for (unsigned i = 0; i < samples; ++i) {
         const std::size_t at = i * kSampleSize;
-        if (s.u16be(at + 28) > 64)
+        if (s.get(OktSample::volume, at) > 64)
             return implausible("sample " + std::to_string(i + 1) + " volume " +
-                               std::to_string(s.u16be(at + 28)) + " > 64");
-        if (s.u32be(at + 20) != 0) dataSizes.push_back(s.u32be(at + 20));
+                               std::to_string(s.get(OktSample::volume, at)) + " > 64");
+        if (s.get(OktSample::length, at) != 0) dataSizes.push_back(s.get(OktSample::length, at));
     }
-    const unsigned patterns = Block(source, start, chunks[3].body, 2).u16be(0);
-    const unsigned orders = Block(source, start, chunks[4].body, 2).u16be(0);
+    const unsigned patterns =
+        Block(source, start, chunks[3].body, OktCount::size).get(OktCount::value);
+    const unsigned orders =
+        Block(source, start, chunks[4].body, OktCount::size).get(OktCount::value);
     if (patterns == 0 || patterns > kMaxPatterns)
         return implausible("pattern count " + std::to_string(patterns) + " is not 1-64");
     if (orders == 0 || orders > kMaxOrders)

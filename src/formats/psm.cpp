@@ -9,12 +9,48 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kOldHeaderSize = 146, kOldSampleSize = 64;
+struct PsmOldHeader : Layout<146> {
+    static constexpr auto signature = tag(0, "PSM\xFE");
+    static constexpr auto title = text<59>(4);
+    static constexpr auto eof = u8(63);  // 0x1A
+    static constexpr auto songType = u8(64), formatVersion = u8(65), patternVersion = u8(66);
+    static constexpr auto orders = u16le(72), patterns = u16le(74), samples = u16le(76);
+    static constexpr auto channels = u16le(78), channelsUsed = u16le(80);
+    // File offsets of the tables, then the patterns' total size.
+    static constexpr auto orderAt = u32le(82), panAt = u32le(86), patternAt = u32le(90),
+                          sampleAt = u32le(94), commentAt = u32le(98), patternBytes = u32le(102);
+};
+
+struct PsmOldSample : Layout<64> {
+    static constexpr auto dataAt = u32le(37), length = u32le(48);
+};
+
+// Before each table: its tag. Patterns and the comment start with their 16-bit size.
+struct PsmTableTag : Layout<4> {
+    static constexpr auto id = text<4>(0);
+};
+struct PsmSize : Layout<2> {
+    static constexpr auto value = u16le(0);
+};
+
+// The new form's file header, then chunks of an id and a length.
+struct PsmNewHeader : Layout<12> {
+    static constexpr auto signature = tag(0, "PSM ");
+    static constexpr auto restSize = u32le(4);  // after "FILE"
+    static constexpr auto file = tag(8, "FILE");
+};
+struct PsmChunk : Layout<8> {
+    static constexpr auto id = text<4>(0);
+    static constexpr auto length = u32le(4);
+};
+
+constexpr std::size_t kOldHeaderSize = PsmOldHeader::size, kOldSampleSize = PsmOldSample::size;
 constexpr unsigned kMaxChunks = 1 << 16;
 
 bool isChunkLetter(unsigned c) {
@@ -23,23 +59,29 @@ bool isChunkLetter(unsigned c) {
 
 Examination examineOld(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kOldHeaderSize);
-    std::string title = cleanTitle(h.text(4, 59));
-    if (h.u8(63) != 0x1A) return implausible("byte 63 is " + hex(h.u8(63)) + ", not 0x1A", title);
-    if (h.u8(65) != 0x10 && h.u8(65) != 0x01)
-        return implausible("format version " + hex(h.u8(65)), title);
-    if (h.u8(66) != 0) return implausible("pattern version " + std::to_string(h.u8(66)), title);
-    if (h.u8(64) & 3) return implausible("song type " + hex(h.u8(64)), title);
-    const unsigned orders = h.u16le(72), patterns = h.u16le(74), samples = h.u16le(76);
-    const unsigned channels = std::max(h.u16le(78), h.u16le(80));
+    using H = PsmOldHeader;
+    std::string title = cleanTitle(h.get(H::title));
+    if (h.get(H::eof) != 0x1A)
+        return implausible("byte 63 is " + hex(h.get(H::eof)) + ", not 0x1A", title);
+    const unsigned format = h.get(H::formatVersion), patternVersion = h.get(H::patternVersion);
+    if (format != 0x10 && format != 0x01)
+        return implausible("format version " + hex(format), title);
+    if (patternVersion != 0)
+        return implausible("pattern version " + std::to_string(patternVersion), title);
+    if (h.get(H::songType) & 3) return implausible("song type " + hex(h.get(H::songType)), title);
+    const unsigned orders = h.get(H::orders), patterns = h.get(H::patterns),
+                   samples = h.get(H::samples);
+    const unsigned channels = std::max(h.get(H::channels), h.get(H::channelsUsed));
     if (channels == 0 || channels > 32)
         return implausible("channel count " + std::to_string(channels) + " not in 1-32", title);
     if (orders > 256 || patterns > 256 || samples > 256)
         return implausible("counts " + std::to_string(orders) + "/" + std::to_string(patterns) +
                                "/" + std::to_string(samples) + " above 256",
                            title);
-    const std::uint64_t orderAt = h.u32le(82), panAt = h.u32le(86), patternAt = h.u32le(90);
-    const std::uint64_t sampleAt = h.u32le(94), commentAt = h.u32le(98),
-                        patternBytes = h.u32le(102);
+    const std::uint64_t orderAt = h.get(H::orderAt), panAt = h.get(H::panAt),
+                        patternAt = h.get(H::patternAt);
+    const std::uint64_t sampleAt = h.get(H::sampleAt), commentAt = h.get(H::commentAt),
+                        patternBytes = h.get(H::patternBytes);
 
     std::uint64_t end = kOldHeaderSize;
     // Tables past the input's end cannot be checked or measured: the length is then a minimum.
@@ -59,7 +101,9 @@ Examination examineOld(const Source& source, std::uint64_t start) {
             bound = Bound::AtLeast;
             continue;
         }
-        if (t.at < kOldHeaderSize + 4 || !Block(source, start, t.at - 4, 4).matches(0, t.tag))
+        if (t.at < kOldHeaderSize + PsmTableTag::size ||
+            Block(source, start, t.at - PsmTableTag::size, PsmTableTag::size)
+                    .get(PsmTableTag::id) != t.tag)
             return implausible(
                 "no \"" + std::string(t.tag) + "\" before offset " + std::to_string(t.at), title);
     }
@@ -67,7 +111,8 @@ Examination examineOld(const Source& source, std::uint64_t start) {
         const Block s(source, start, sampleAt, samples * kOldSampleSize);
         for (unsigned i = 0; i < samples; ++i) {
             const std::size_t at = i * kOldSampleSize;
-            const std::uint64_t data = s.u32le(at + 37), length = s.u32le(at + 48);
+            const std::uint64_t data = s.get(PsmOldSample::dataAt, at),
+                                length = s.get(PsmOldSample::length, at);
             if (length != 0 && data < kOldHeaderSize)
                 return implausible("sample " + std::to_string(i + 1) + " data at " +
                                        std::to_string(data) + " inside the header",
@@ -83,7 +128,7 @@ Examination examineOld(const Source& source, std::uint64_t start) {
                 at += 2;
                 break;
             }
-            const unsigned size = Block(source, start, at, 2).u16le(0);
+            const unsigned size = Block(source, start, at, PsmSize::size).get(PsmSize::value);
             if (size < 4)
                 return implausible(
                     "pattern " + std::to_string(i) + " size " + std::to_string(size) + " < 4",
@@ -93,27 +138,28 @@ Examination examineOld(const Source& source, std::uint64_t start) {
         end = std::max(end, at);
     }
     if (commentAt != 0)
-        end = std::max(end, commentAt + 2 + Block(source, start, commentAt, 2).u16le(0));
+        end = std::max(end, commentAt + PsmSize::size +
+                                Block(source, start, commentAt, PsmSize::size).get(PsmSize::value));
     return measured(source, start, end, std::move(title), bound);
 }
 
 Examination examineNew(const Source& source, std::uint64_t start) {
-    const Block h(source, start, 0, 12);
-    if (!h.matches(8, "FILE")) return implausible("no \"FILE\" after \"PSM \"");
-    const std::uint64_t end = 12 + std::uint64_t{h.u32le(4)};
+    const Block h(source, start, 0, PsmNewHeader::size);
+    if (!h.has(PsmNewHeader::file)) return implausible("no \"FILE\" after \"PSM \"");
+    const std::uint64_t end = PsmNewHeader::size + std::uint64_t{h.get(PsmNewHeader::restSize)};
     std::string title;
     bool sawFormat = false;
-    std::uint64_t at = 12;
+    std::uint64_t at = PsmNewHeader::size;
     unsigned chunks = 0;
     // Walk the chunks while their headers lie inside the input; past it, the stated size stands.
     while (at < end && offsetAdd(start, at + 8) <= source.size() && !source.cut()) {
         if (++chunks > kMaxChunks) return implausible("more than 65536 chunks", title);
-        const Block c(source, start, at, 8);
-        const std::string id = c.text(0, 4);
+        const Block c(source, start, at, PsmChunk::size);
+        const std::string id = c.get(PsmChunk::id);
         if (!std::all_of(id.begin(), id.end(),
                          [](char ch) { return isChunkLetter(static_cast<unsigned char>(ch)); }))
             return implausible("chunk at " + std::to_string(at) + " has no name", title);
-        const std::uint64_t length = c.u32le(4);
+        const std::uint64_t length = c.get(PsmChunk::length);
         if (at + 8 + length > end)
             return implausible("chunk " + id + " at " + std::to_string(at) +
                                    " runs past the stated end " + std::to_string(end),
@@ -138,15 +184,19 @@ Examination examineNew(const Source& source, std::uint64_t start) {
 // examiner checks tell most of them before the hit is queued.
 bool mayBePsm(const Source& source, std::uint64_t start) {
     if (peekIs(source, start, 0, "PSM ")) return true;
-    const auto h = peek<4>(source, start, 63);  // 0x1A, song type, format and pattern versions
-    return peekIs(source, start, 0, "PSM\xFE") && h[0] == 0x1A && (h[2] == 0x10 || h[2] == 0x01) &&
-           h[3] == 0 && (h[1] & 3) == 0;
+    using H = PsmOldHeader;
+    constexpr std::size_t from = H::eof.at;
+    const auto h = peek<H::patternVersion.end() - from>(source, start, from);
+    const unsigned format = h[H::formatVersion.at - from];
+    return peekIs(source, start, H::signature.at, "PSM\xFE") && h[0] == 0x1A &&
+           (format == 0x10 || format == 0x01) && h[H::patternVersion.at - from] == 0 &&
+           (h[H::songType.at - from] & 3) == 0;
 }
 
 Examination examinePsm(const Source& source, std::uint64_t start) {
     const Block tag(source, start, 0, 4);
-    if (tag.matches(0, "PSM\xFE")) return examineOld(source, start);
-    if (tag.matches(0, "PSM ")) return examineNew(source, start);
+    if (tag.has(PsmOldHeader::signature)) return examineOld(source, start);
+    if (tag.has(PsmNewHeader::signature)) return examineNew(source, start);
     return implausible("no \"PSM\\xFE\" or \"PSM \"");
 }
 

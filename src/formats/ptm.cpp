@@ -7,12 +7,29 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 608, kSampleSize = 80;
+struct PtmHeader : Layout<608> {
+    static constexpr auto title = text<28>(0);
+    static constexpr auto eof = u8(28);  // 0x1A
+    static constexpr auto orders = u16le(32), samples = u16le(34), patterns = u16le(36),
+                          channels = u16le(38);
+    static constexpr auto signature = tag(44, "PTMF");
+    // The order list (256 bytes), then 128 paragraph pointers (u16le) to the patterns.
+    static constexpr std::size_t orderList = 96, patternPointers = 352;
+};
+static_assert(PtmHeader::patternPointers + 2 * 128 == PtmHeader::size);
+
+struct PtmSample : Layout<80> {
+    static constexpr auto type = u8(0);  // low two bits 1: data in the file
+    static constexpr auto dataAt = u32le(18), length = u32le(22);
+};
+
+constexpr std::size_t kHeaderSize = PtmHeader::size, kSampleSize = PtmSample::size;
 constexpr unsigned kRows = 64;
 constexpr std::size_t kMaxPatternBytes = std::size_t{kRows} * (32 * 6 + 1);
 
@@ -35,16 +52,18 @@ std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64
 // A signature that data may repeat makes a hit every few bytes: the first fields that the
 // examiner checks tell most of them before the hit is queued.
 bool mayBePtm(const Source& source, std::uint64_t start) {
-    return peekIs(source, start, 44, "PTMF") && peek<1>(source, start, 28)[0] == 0x1A;
+    return peekIs(source, start, PtmHeader::signature.at, "PTMF") &&
+           peek<1>(source, start, PtmHeader::eof.at)[0] == 0x1A;
 }
 
 Examination examinePtm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(0, 28));
-    if (!h.matches(44, "PTMF")) return implausible("no \"PTMF\" at 44", title);
-    if (h.u8(28) != 0x1A) return implausible("byte 28 is " + hex(h.u8(28)) + ", not 0x1A", title);
-    const unsigned orders = h.u16le(32), samples = h.u16le(34), patterns = h.u16le(36),
-                   channels = h.u16le(38);
+    std::string title = cleanTitle(h.get(PtmHeader::title));
+    if (!h.has(PtmHeader::signature)) return implausible("no \"PTMF\" at 44", title);
+    if (h.get(PtmHeader::eof) != 0x1A)
+        return implausible("byte 28 is " + hex(h.get(PtmHeader::eof)) + ", not 0x1A", title);
+    const unsigned orders = h.get(PtmHeader::orders), samples = h.get(PtmHeader::samples),
+                   patterns = h.get(PtmHeader::patterns), channels = h.get(PtmHeader::channels);
     if (orders == 0 || orders > 256)
         return implausible("order count " + std::to_string(orders) + " is not 1-256", title);
     if (samples == 0 || samples > 255)
@@ -54,7 +73,7 @@ Examination examinePtm(const Source& source, std::uint64_t start) {
     if (channels == 0 || channels > 32)
         return implausible("channel count " + std::to_string(channels) + " is not 1-32", title);
     for (unsigned i = 0; i < orders; ++i) {
-        const unsigned order = h.u8(96 + i);
+        const unsigned order = h.u8(PtmHeader::orderList + i);
         if (order != 0xFF && order >= patterns)
             return implausible("order " + std::to_string(i) + " names pattern " +
                                    std::to_string(order) + " of " + std::to_string(patterns),
@@ -66,8 +85,9 @@ Examination examinePtm(const Source& source, std::uint64_t start) {
     const Block s(source, start, kHeaderSize, samples * kSampleSize);
     for (unsigned i = 0; i < samples; ++i) {
         const std::size_t at = i * kSampleSize;
-        if ((s.u8(at) & 3) != 1) continue;  // not a sample with data in the file
-        const std::uint64_t data = s.u32le(at + 18), length = s.u32le(at + 22);
+        if ((s.get(PtmSample::type, at) & 3) != 1) continue;  // no data in the file
+        const std::uint64_t data = s.get(PtmSample::dataAt, at),
+                            length = s.get(PtmSample::length, at);
         if (length == 0) continue;
         if (data < tablesEnd)
             return implausible("sample " + std::to_string(i + 1) + " data at " +
@@ -76,7 +96,7 @@ Examination examinePtm(const Source& source, std::uint64_t start) {
         end = std::max(end, data + length);
     }
     for (unsigned i = 0; i < patterns && !source.cut(); ++i) {
-        const std::uint64_t at = std::uint64_t{h.u16le(352 + 2 * i)} * 16;
+        const std::uint64_t at = std::uint64_t{h.u16le(PtmHeader::patternPointers + 2 * i)} * 16;
         if (at == 0) continue;
         if (at < tablesEnd)
             return implausible(

@@ -7,14 +7,36 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 96;
+struct S3mHeader : Layout<96> {
+    static constexpr auto title = text<28>(0);
+    static constexpr auto type = u8(29);
+    static constexpr auto orders = u16le(32), instruments = u16le(34), patterns = u16le(36);
+    static constexpr auto sampleFormat = u16le(42);  // 2: unsigned samples
+    static constexpr auto signature = tag(44, "SCRM");
+    static constexpr auto defaultPanning = u8(53);  // 252: channel pannings follow the pointers
+};
+
+struct S3mInstrument : Layout<80> {
+    static constexpr auto type = u8(0);         // 1: a sample
+    static constexpr auto dataHigh = u8(13);    // paragraph pointer, bits 16-23
+    static constexpr auto dataLow = u16le(14);  // paragraph pointer, bits 0-15
+    static constexpr auto length = u32le(16);   // frames
+    static constexpr auto flags = u8(31);
+};
+
+struct S3mPattern : Layout<2> {
+    static constexpr auto storedLength = u16le(0);
+};
+
+constexpr std::size_t kHeaderSize = S3mHeader::size;
 constexpr unsigned kMaxOrders = 256, kMaxInstruments = 256, kMaxPatterns = 256;
-constexpr std::size_t kInstrumentSize = 80;
+constexpr std::size_t kInstrumentSize = S3mInstrument::size;
 constexpr unsigned kRows = 64;
 // A packed row: per channel up to 1 + 2 + 1 + 2 bytes, then its 0 end marker.
 constexpr std::size_t kMaxPackedPattern = std::size_t{kRows} * (32 * 6 + 1);
@@ -59,15 +81,18 @@ std::uint64_t withPadding(const Source& source, std::uint64_t start, std::uint64
 // A signature that data may repeat makes a hit every few bytes: the first fields that the
 // examiner checks tell most of them before the hit is queued.
 bool mayBeS3m(const Source& source, std::uint64_t start) {
-    return peekIs(source, start, 44, "SCRM") && peek<1>(source, start, 29)[0] == 0x10;
+    return peekIs(source, start, S3mHeader::signature.at, "SCRM") &&
+           peek<1>(source, start, S3mHeader::type.at)[0] == 0x10;
 }
 
 Examination examineS3m(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(0, 28));
-    if (!h.matches(44, "SCRM")) return implausible("no \"SCRM\" at 44", title);
-    if (h.u8(29) != 0x10) return implausible("type " + hex(h.u8(29)) + " != 0x10", title);
-    const unsigned orders = h.u16le(32), instruments = h.u16le(34), patterns = h.u16le(36);
+    std::string title = cleanTitle(h.get(S3mHeader::title));
+    if (!h.has(S3mHeader::signature)) return implausible("no \"SCRM\" at 44", title);
+    if (h.get(S3mHeader::type) != 0x10)
+        return implausible("type " + hex(h.get(S3mHeader::type)) + " != 0x10", title);
+    const unsigned orders = h.get(S3mHeader::orders), instruments = h.get(S3mHeader::instruments),
+                   patterns = h.get(S3mHeader::patterns);
     if (orders > kMaxOrders)
         return implausible("order count " + std::to_string(orders) + " > 256", title);
     if (instruments > kMaxInstruments)
@@ -78,7 +103,7 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
     const std::size_t tables = orders + 2 * (instruments + patterns);
     const Block t(source, start, kHeaderSize, tables);
     // Channel pannings follow the pointers when the header says so.
-    std::uint64_t end = kHeaderSize + tables + (h.u8(53) == 252 ? 32 : 0);
+    std::uint64_t end = kHeaderSize + tables + (h.get(S3mHeader::defaultPanning) == 252 ? 32 : 0);
     const std::uint64_t tablesEnd = kHeaderSize + tables;
 
     // Headers past the input's end cannot be checked or measured: the length is then a minimum.
@@ -96,16 +121,18 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
             continue;
         }
         const Block ins(source, start, at, kInstrumentSize);
-        const unsigned type = ins.u8(0);
+        const unsigned type = ins.get(S3mInstrument::type);
         if (type > 7)
             return implausible("instrument " + number + " type " + std::to_string(type) + " > 7",
                                title);
         end = std::max(end, at + kInstrumentSize);
         if (type != 1) continue;
-        const unsigned flags = ins.u8(31);
-        const std::uint64_t data = (std::uint64_t{ins.u8(13)} << 16 | ins.u16le(14)) * 16;
-        const std::uint64_t length = std::uint64_t{ins.u32le(16)} * (flags & kStereo ? 2 : 1) *
-                                     (flags & kSixteenBit ? 2 : 1);
+        const unsigned flags = ins.get(S3mInstrument::flags);
+        const std::uint64_t data = (std::uint64_t{ins.get(S3mInstrument::dataHigh)} << 16 |
+                                    ins.get(S3mInstrument::dataLow)) *
+                                   16;
+        const std::uint64_t length = std::uint64_t{ins.get(S3mInstrument::length)} *
+                                     (flags & kStereo ? 2 : 1) * (flags & kSixteenBit ? 2 : 1);
         if (length != 0 && data < tablesEnd)
             return implausible(
                 "sample " + number + " data at " + std::to_string(data) + " inside the header",
@@ -124,13 +151,14 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
             end = std::max(end, at + 2);
             continue;
         }
-        const std::size_t stored = Block(source, start, at, 2).u16le(0);
+        const std::size_t stored =
+            Block(source, start, at, S3mPattern::size).get(S3mPattern::storedLength);
         const Block p(source, start, at, std::min(stored, kMaxPackedPattern) + 2);
         // Writers disagree on whether the stored length counts its own two bytes.
         end = std::max(end, at + std::max<std::uint64_t>(stored, walkedPatternSize(p)));
     }
-    // Sample format 2: unsigned samples.
-    if (bound == Bound::Known) end = withPadding(source, start, end, h.u16le(42) == 2);
+    if (bound == Bound::Known)
+        end = withPadding(source, start, end, h.get(S3mHeader::sampleFormat) == 2);
     return measured(source, start, end, std::move(title), bound);
 }
 

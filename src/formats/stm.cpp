@@ -7,46 +7,64 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 48, kSamples = 31, kSampleSize = 32;
+struct StmHeader : Layout<48> {
+    static constexpr auto title = text<20>(0);
+    static constexpr auto tracker = text<8>(20);
+    static constexpr auto eof = u8(28);  // 0x1A (2 in some converted files)
+    static constexpr auto type = u8(29);
+    static constexpr auto major = u8(30), minor = u8(31);
+    static constexpr auto patterns = u8(33), globalVolume = u8(34);
+};
+
+struct StmSample : Layout<32> {
+    static constexpr auto disk = u8(12);          // 0, or 46 in some writers
+    static constexpr auto paragraph = u16le(14);  // where the data lies, in 16-byte units
+    static constexpr auto length = u16le(16);
+    static constexpr auto volume = u8(22);
+};
+
+constexpr std::size_t kHeaderSize = StmHeader::size, kSamples = 31, kSampleSize = StmSample::size;
 constexpr unsigned kMaxPatterns = 64, kCellsPerPattern = 64 * 4;
 
 }  // namespace
 
 Examination examineStm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(0, 20));
-    for (std::size_t i = 20; i < 28; ++i)
-        if (h.u8(i) < 0x20 || h.u8(i) >= 0x7F)
+    std::string title = cleanTitle(h.get(StmHeader::title));
+    for (const char c : h.get(StmHeader::tracker))
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
             return implausible("tracker name is not printable", title);
-    if (h.u8(28) != 0x1A && h.u8(28) != 2)
-        return implausible("byte 28 is " + hex(h.u8(28)) + ", not 0x1A", title);
-    if (h.u8(29) != 2) return implausible("file type " + std::to_string(h.u8(29)) + " != 2", title);
-    const unsigned major = h.u8(30), minor = h.u8(31);
+    const unsigned eof = h.get(StmHeader::eof), type = h.get(StmHeader::type);
+    if (eof != 0x1A && eof != 2) return implausible("byte 28 is " + hex(eof) + ", not 0x1A", title);
+    if (type != 2) return implausible("file type " + std::to_string(type) + " != 2", title);
+    const unsigned major = h.get(StmHeader::major), minor = h.get(StmHeader::minor);
     if (major != 2 || (minor != 0 && minor != 10 && minor != 20 && minor != 21))
         return implausible("version " + std::to_string(major) + "." + std::to_string(minor), title);
-    const unsigned patterns = h.u8(33);
+    const unsigned patterns = h.get(StmHeader::patterns), volume = h.get(StmHeader::globalVolume);
     if (patterns > kMaxPatterns)
         return implausible("pattern count " + std::to_string(patterns) + " > 64", title);
-    if (h.u8(34) > 64 && h.u8(34) != 0x58)
-        return implausible("global volume " + std::to_string(h.u8(34)) + " > 64", title);
+    if (volume > 64 && volume != 0x58)
+        return implausible("global volume " + std::to_string(volume) + " > 64", title);
 
     const std::size_t orderCount = minor == 0 ? 64 : 128;
     const Block s(source, start, kHeaderSize, kSamples * kSampleSize + orderCount);
     std::uint64_t end = 0;
     for (std::size_t i = 0; i < kSamples; ++i) {
         const std::size_t at = i * kSampleSize;
-        if (s.u8(at + 12) != 0 && s.u8(at + 12) != 46)
+        const unsigned disk = s.get(StmSample::disk, at);
+        if (disk != 0 && disk != 46)
             return implausible(
-                "sample " + std::to_string(i + 1) + " header byte 12 is " + hex(s.u8(at + 12)),
-                title);
-        const std::uint64_t length = s.u16le(at + 16), data = std::uint64_t{s.u16le(at + 14)} * 16;
+                "sample " + std::to_string(i + 1) + " header byte 12 is " + hex(disk), title);
+        const std::uint64_t length = s.get(StmSample::length, at),
+                            data = std::uint64_t{s.get(StmSample::paragraph, at)} * 16;
         // Samples without volume or length are not stored.
-        if (length < 2 || s.u8(at + 22) == 0) continue;
+        if (length < 2 || s.get(StmSample::volume, at) == 0) continue;
         if (data < kHeaderSize)
             return implausible("sample " + std::to_string(i + 1) + " data at " +
                                    std::to_string(data) + " inside the header",

@@ -6,10 +6,23 @@
 #include <string_view>
 
 #include "formats/block.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
+
+// A field of the extension lists: a 4-letter code and the size of its value.
+struct ExtensionField : Layout<6> {
+    static constexpr auto code = text<4>(0);
+    static constexpr auto length = u16le(4);
+};
+
+// A chunk after an XM's samples: a 4-letter id and the size of its data.
+struct XmChunk : Layout<8> {
+    static constexpr auto id = text<4>(0);
+    static constexpr auto length = u32le(4);
+};
 
 constexpr unsigned kMaxFields = 1024;
 
@@ -61,13 +74,14 @@ struct Lists {
     // each instrument in the instrument list).
     [[nodiscard]] std::uint64_t list(std::uint64_t at, bool instrument, bool knownOnly) const {
         at += 4;
-        for (unsigned i = 0; i < kMaxFields && inside(at, 6); ++i) {
-            const Block f(source, start, at, 6);
-            const std::string code = f.text(0, 4);
+        for (unsigned i = 0; i < kMaxFields && inside(at, ExtensionField::size); ++i) {
+            const Block f(source, start, at, ExtensionField::size);
+            const std::string code = f.get(ExtensionField::code);
             if (code == "STPM" || !fieldOf(code, instrument, knownOnly)) break;
-            const std::uint64_t size = std::uint64_t{f.u16le(4)} * (instrument ? instruments : 1);
-            if (knownOnly && !inside(at + 6, size)) break;
-            at += 6 + size;
+            const std::uint64_t size =
+                std::uint64_t{f.get(ExtensionField::length)} * (instrument ? instruments : 1);
+            if (knownOnly && !inside(at + ExtensionField::size, size)) break;
+            at += ExtensionField::size + size;
         }
         return at;
     }
@@ -97,10 +111,10 @@ std::uint64_t trackerExtensionsEnd(const Source& source, std::uint64_t start, st
     auto inside = [&](std::uint64_t at, std::uint64_t size) {
         return !pastEnd(source, start, at, size);
     };
-    for (unsigned i = 0; xmChunks && i < kMaxFields && inside(end, 8); ++i) {
-        const Block c(source, start, end, 8);
-        const std::uint64_t next = end + 8 + c.u32le(4);
-        if (!isXmChunk(c.text(0, 4)) || !inside(end, next - end)) break;
+    for (unsigned i = 0; xmChunks && i < kMaxFields && inside(end, XmChunk::size); ++i) {
+        const Block c(source, start, end, XmChunk::size);
+        const std::uint64_t next = end + XmChunk::size + c.get(XmChunk::length);
+        if (!isXmChunk(c.get(XmChunk::id)) || !inside(end, next - end)) break;
         end = next;
     }
     // The property lists have no length of their own: they end after the last field whose code

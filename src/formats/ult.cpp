@@ -6,12 +6,26 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kHeaderSize = 48, kOrders = 256;
+struct UltHeader : Layout<48> {
+    static constexpr auto signature = tag(0, "MAS_UTrack_V00");
+    static constexpr auto version = u8(14);  // '1'-'4'
+    static constexpr auto title = text<32>(15);
+    static constexpr auto messageLines = u8(47);  // of 32 bytes each, after the header
+};
+
+// 64 bytes up to version 3, 66 from version 4 on; the fields below lie in both.
+struct UltSample : Layout<64> {
+    static constexpr auto sizeStart = u32le(52), sizeEnd = u32le(56);  // the data's bounds
+    static constexpr auto flags = u8(61);
+};
+
+constexpr std::size_t kHeaderSize = UltHeader::size, kOrders = 256;
 constexpr unsigned kRows = 64, kRepeat = 0xFC;
 enum : unsigned { kSixteenBit = 4 };
 
@@ -19,22 +33,24 @@ enum : unsigned { kSixteenBit = 4 };
 
 Examination examineUlt(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    std::string title = cleanTitle(h.text(15, 32));
-    if (!h.matches(0, "MAS_UTrack_V00")) return implausible("no \"MAS_UTrack_V00\"", title);
-    const unsigned version = h.u8(14);
+    std::string title = cleanTitle(h.get(UltHeader::title));
+    if (!h.has(UltHeader::signature)) return implausible("no \"MAS_UTrack_V00\"", title);
+    const unsigned version = h.get(UltHeader::version);
     if (version < '1' || version > '4')
         return implausible("version " + hex(version) + " not in '1'-'4'", title);
 
-    Cursor c(source, start, kHeaderSize + std::uint64_t{h.u8(47)} * 32);
+    Cursor c(source, start, kHeaderSize + std::uint64_t{h.get(UltHeader::messageLines)} * 32);
     const unsigned samples = c.u8();
-    const std::size_t sampleSize = version >= '4' ? 66 : 64;
+    const std::size_t sampleSize = version >= '4' ? 66 : UltSample::size;
     const Block s(source, start, c.offset(), samples * sampleSize);
     std::uint64_t sampleBytes = 0;
     for (unsigned i = 0; i < samples; ++i) {
         const std::size_t at = i * sampleSize;
-        const std::uint32_t from = s.u32le(at + 52), to = s.u32le(at + 56);
+        const std::uint32_t from = s.get(UltSample::sizeStart, at),
+                            to = s.get(UltSample::sizeEnd, at);
         if (to > from)
-            sampleBytes += std::uint64_t{to - from} * (s.u8(at + 61) & kSixteenBit ? 2 : 1);
+            sampleBytes +=
+                std::uint64_t{to - from} * (s.get(UltSample::flags, at) & kSixteenBit ? 2 : 1);
     }
     c.skip(samples * sampleSize + kOrders);
     const unsigned channels = c.u8() + 1, patterns = c.u8() + 1;

@@ -9,13 +9,22 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/mod_tags.hpp"
 #include "formats/outcome.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::uint64_t kHeaderSize = 36;
+struct UmxHeader : Layout<36> {
+    static constexpr auto signature = tag(0, "\xC1\x83\x2A\x9E");
+    static constexpr auto version = u16le(4);
+    static constexpr auto nameCount = u32le(12), nameAt = u32le(16);
+    static constexpr auto exportCount = u32le(20), exportAt = u32le(24);
+    static constexpr auto importCount = u32le(28), importAt = u32le(32);
+};
+
+constexpr std::uint64_t kHeaderSize = UmxHeader::size;
 constexpr std::uint32_t kMaxEntries = 16384;  // real packages hold a few dozen
 constexpr unsigned kMaxVersion = 400;
 constexpr std::size_t kMaxName = 255;
@@ -43,6 +52,7 @@ struct Export {
 };
 
 std::optional<Kind> innerKind(const Source& source, std::uint64_t at) {
+    // As far as a MOD's header: IT and XM signatures at 0, S3M's at 44, the MOD tag at 1080.
     const Block b(source, at, 0, 1084);
     if (b.matches(0, "IMPM")) return Kind::IT;
     if (b.matches(0, "Extended Module: ")) return Kind::XM;
@@ -56,28 +66,30 @@ std::optional<Kind> innerKind(const Source& source, std::uint64_t at) {
 // A signature that data may repeat makes a hit every few bytes: the first fields that the
 // examiner checks tell most of them before the hit is queued.
 bool mayBeUmx(const Source& source, std::uint64_t start) {
-    if (!peekIs(source, start, 0, "\xC1\x83\x2A\x9E")) return false;
+    if (!peekIs(source, start, UmxHeader::signature.at, "\xC1\x83\x2A\x9E")) return false;
     if (pastEnd(source, start, 0, kHeaderSize)) return true;  // judged as cut, not by its fields
     const auto h = peek<kHeaderSize>(source, start, 0);
     const auto u32 = [&](std::size_t at) {
         return le16(h, at) | static_cast<std::uint32_t>(le16(h, at + 2)) << 16;
     };
-    const unsigned version = le16(h, 4);
+    const unsigned version = le16(h, UmxHeader::version.at);
     if (version == 0 || version > kMaxVersion) return false;
-    for (const std::size_t at : {12, 20, 28})
-        if (u32(at) == 0 || u32(at) > kMaxEntries) return false;
+    for (const U32le count : {UmxHeader::nameCount, UmxHeader::exportCount, UmxHeader::importCount})
+        if (u32(count.at) == 0 || u32(count.at) > kMaxEntries) return false;
     return true;
 }
 
 Examination examineUmx(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kHeaderSize);
-    if (!h.matches(0, "\xC1\x83\x2A\x9E")) return implausible("no C1 83 2A 9E");
+    if (!h.has(UmxHeader::signature)) return implausible("no C1 83 2A 9E");
     if (pastEnd(source, start, 0, kHeaderSize))
         return measured(source, start, kHeaderSize, {}, Bound::AtLeast);
-    const unsigned version = h.u16le(4);
-    const std::uint32_t nameCount = h.u32le(12), exportCount = h.u32le(20),
-                        importCount = h.u32le(28);
-    const std::uint64_t nameAt = h.u32le(16), exportAt = h.u32le(24), importAt = h.u32le(32);
+    const unsigned version = h.get(UmxHeader::version);
+    const std::uint32_t nameCount = h.get(UmxHeader::nameCount),
+                        exportCount = h.get(UmxHeader::exportCount),
+                        importCount = h.get(UmxHeader::importCount);
+    const std::uint64_t nameAt = h.get(UmxHeader::nameAt), exportAt = h.get(UmxHeader::exportAt),
+                        importAt = h.get(UmxHeader::importAt);
     if (auto reason = requireRange("package version", version, 1, kMaxVersion))
         return implausible(std::move(*reason));
     for (const auto& [count, what] :

@@ -7,17 +7,51 @@
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
+#include "formats/field.hpp"
 #include "formats/outcome.hpp"
 #include "formats/tracker_extensions.hpp"
 
 namespace formats {
 namespace {
 
-constexpr std::size_t kPreamble = 60, kFixedHeader = 80;
+// The preamble and the fixed part of the header after it.
+struct XmHeader : Layout<80> {
+    static constexpr auto signature = tag(0, "Extended Module: ");
+    static constexpr auto title = text<20>(17);
+    static constexpr auto version = u16le(58);
+    static constexpr auto headerSize = u32le(60);  // counted from here
+    static constexpr auto songLength = u16le(64), channels = u16le(68);
+    static constexpr auto patterns = u16le(70), instruments = u16le(72);
+};
+
+// The old 1.02 pattern header stores one byte fewer: rows - 1 in a byte at 5, packed size at 6.
+struct XmPattern : Layout<9> {
+    static constexpr auto headerLength = u32le(0);
+    static constexpr auto packing = u8(4);
+    static constexpr auto rows = u16le(5), packedSize = u16le(7);
+    static constexpr auto oldRows = u8(5);
+    static constexpr auto oldPackedSize = u16le(6);
+};
+
+// Size, name, type, sample count, then the sample header size when there are samples.
+struct XmInstrument : Layout<33> {
+    static constexpr std::size_t withoutSamples = 29;
+    static constexpr auto headerSize = u32le(0);
+    static constexpr auto samples = u16le(27);
+    static constexpr auto sampleHeaderSize = u32le(29);
+};
+
+struct XmSample : Layout<40> {
+    static constexpr auto length = u32le(0);
+    static constexpr auto type = u8(14);
+    static constexpr auto packing = u8(17);  // 0xAD: ModPlug's 4-bit ADPCM
+};
+
+constexpr std::size_t kPreamble = 60, kFixedHeader = XmHeader::size;
 constexpr unsigned kMaxChannels = 128, kMaxPatterns = 256, kMaxInstruments = 255;
 constexpr unsigned kMaxSamplesPerInstrument = 32, kMaxRows = 256;
-constexpr std::uint32_t kDefaultSampleHeader = 40;
-constexpr std::size_t kInstrumentFixed = 33;  // size, name, type, sample count, sample header size
+constexpr std::uint32_t kDefaultSampleHeader = XmSample::size;
+constexpr std::size_t kInstrumentFixed = XmInstrument::size;
 
 struct Walk {
     std::uint64_t at;
@@ -41,17 +75,19 @@ struct Walk {
 void walkPatterns(const Source& source, std::uint64_t start, unsigned version, unsigned patterns,
                   Walk& w) {
     for (unsigned i = 0; i < patterns && w.going(source); ++i) {
-        if (w.stopsAt(source, start, 9)) return;
-        const Block p(source, start, w.at, 9);
-        const std::uint32_t headerLength = p.u32le(0);
+        if (w.stopsAt(source, start, XmPattern::size)) return;
+        const Block p(source, start, w.at, XmPattern::size);
+        const std::uint32_t headerLength = p.get(XmPattern::headerLength);
         const bool old = version == 0x0102;
-        const unsigned rows = old ? p.u8(5) + 1 : p.u16le(5);
-        const unsigned packed = p.u16le(old ? 6 : 7);
+        const unsigned rows = old ? p.get(XmPattern::oldRows) + 1 : p.get(XmPattern::rows);
+        const unsigned packed =
+            old ? p.get(XmPattern::oldPackedSize) : p.get(XmPattern::packedSize);
         if (headerLength < (old ? 8u : 9u) || headerLength > 256)
             w.error =
                 "pattern " + std::to_string(i) + " header length " + std::to_string(headerLength);
-        else if (p.u8(4) != 0)
-            w.error = "pattern " + std::to_string(i) + " packing type " + std::to_string(p.u8(4));
+        else if (p.get(XmPattern::packing) != 0)
+            w.error = "pattern " + std::to_string(i) + " packing type " +
+                      std::to_string(p.get(XmPattern::packing));
         else if (rows == 0 || rows > kMaxRows)
             w.error =
                 "pattern " + std::to_string(i) + " rows " + std::to_string(rows) + " not in 1-256";
@@ -67,11 +103,11 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         w.instruments = i;
         w.instrumentsEnd = w.at;
         // Size, name, type and sample count; the sample header size follows only when needed.
-        if (w.stopsAt(source, start, 29)) return;
+        if (w.stopsAt(source, start, XmInstrument::withoutSamples)) return;
         const std::string number = std::to_string(i + 1);
         const Block ins(source, start, w.at, kInstrumentFixed);
-        const std::uint32_t size = ins.u32le(0);
-        const unsigned samples = ins.u16le(27);
+        const std::uint32_t size = ins.get(XmInstrument::headerSize);
+        const unsigned samples = ins.get(XmInstrument::samples);
         if (samples > kMaxSamplesPerInstrument) {
             w.error = "instrument " + number + " sample count " + std::to_string(samples) + " > 32";
             return;
@@ -81,9 +117,10 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
             return;
         }
         if (samples != 0 && w.stopsAt(source, start, kInstrumentFixed)) return;
-        w.at += size != 0 ? size : 29;
+        w.at += size != 0 ? size : XmInstrument::withoutSamples;
         if (samples == 0) continue;
-        const std::uint32_t headerSize = ins.u32le(29) != 0 ? ins.u32le(29) : kDefaultSampleHeader;
+        const std::uint32_t stated = ins.get(XmInstrument::sampleHeaderSize);
+        const std::uint32_t headerSize = stated != 0 ? stated : kDefaultSampleHeader;
         if (headerSize < kDefaultSampleHeader || headerSize > 256) {
             w.error = "instrument " + number + " sample header size " + std::to_string(headerSize);
             return;
@@ -92,9 +129,10 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         for (unsigned s = 0; s < samples; ++s) {
             if (w.stopsAt(source, start, kDefaultSampleHeader)) break;
             const Block smp(source, start, w.at, kDefaultSampleHeader);
-            const std::uint32_t length = smp.u32le(0);
+            const std::uint32_t length = smp.get(XmSample::length);
             // ModPlug's 4-bit ADPCM: half the bytes and a 16-byte table.
-            const bool adpcm = smp.u8(17) == 0xAD && (smp.u8(14) & 0x30) == 0;
+            const bool adpcm =
+                smp.get(XmSample::packing) == 0xAD && (smp.get(XmSample::type) & 0x30) == 0;
             data += adpcm ? (std::uint64_t{length} + 1) / 2 + 16 : length;
             w.at += headerSize;
         }
@@ -108,14 +146,14 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
 
 Examination examineXm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, kFixedHeader);
-    std::string title = cleanTitle(h.text(17, 20));
-    if (!h.matches(0, "Extended Module: ")) return implausible("no \"Extended Module: \"", title);
-    const unsigned version = h.u16le(58);
+    std::string title = cleanTitle(h.get(XmHeader::title));
+    if (!h.has(XmHeader::signature)) return implausible("no \"Extended Module: \"", title);
+    const unsigned version = h.get(XmHeader::version);
     if (version < 0x0102 || version > 0x0104)
         return implausible("version " + hex(version) + " not in 0x0102-0x0104", title);
-    const std::uint32_t headerSize = h.u32le(60);
-    const unsigned songLength = h.u16le(64), channels = h.u16le(68);
-    const unsigned patterns = h.u16le(70), instruments = h.u16le(72);
+    const std::uint32_t headerSize = h.get(XmHeader::headerSize);
+    const unsigned songLength = h.get(XmHeader::songLength), channels = h.get(XmHeader::channels);
+    const unsigned patterns = h.get(XmHeader::patterns), instruments = h.get(XmHeader::instruments);
     if (headerSize < 20 || headerSize > 0x10000)
         return implausible("header size " + std::to_string(headerSize), title);
     if (songLength > 256)
