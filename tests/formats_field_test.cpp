@@ -16,8 +16,10 @@ using namespace formats;
 struct Sample : Layout<12> {
     static constexpr auto name = text<4>(0);
     static constexpr auto kind = u8(4);
-    static constexpr auto le16 = u16le(5), be16 = u16be(5);
-    static constexpr auto le32 = u32le(7), be32 = u32be(7);
+    static constexpr auto le16 = u16le(5);
+    static constexpr auto be16 = u16be(5);
+    static constexpr auto le32 = u32le(7);
+    static constexpr auto be32 = u32be(7);
     static constexpr auto mark = tag(11, "!");
 };
 static_assert(Sample::size == 12);
