@@ -100,14 +100,9 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string hexOffset(std::uint64_t offset) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(offset));
-    return buf;
-}
-
-std::string joined(const std::string& dir, const std::string& name) {
-    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
+// Where a hit lies, as the notes on stderr begin: "PATH: 0000016C MOD".
+std::string hitPlace(const std::string& path, std::uint64_t offset, const formats::Format* format) {
+    return path + ": " + hexOffset(offset) + " " + std::string(format->name);
 }
 
 std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
@@ -627,8 +622,8 @@ class Run {
                 o.scan.error = o.path + ": " + fatalText(e);
             }
             o.last = failed || o.scan.error || o.end >= input.file->size();
-            if (o.last && !failed && o.scan.error) markFailed(input);
-            if (failed) markFailed(input);
+            // No more of its ranges are handed out once one could not be read.
+            if (failed || o.scan.error) markFailed(input);
             const std::uint64_t end = o.end;
             const bool last = o.last;
             outcomes.emplace_back(input.job.seq, std::move(o));
@@ -735,7 +730,7 @@ class Run {
     // What the library said of a module, on stderr: with -v its log lines and where it
     // disagrees with the length check; always when the module was too large to hand over.
     void noteProbe(const std::string& path, const Found& f) {
-        const std::string at = path + ": " + hexOffset(f.start) + " " + std::string(f.format->name);
+        const std::string at = hitPlace(path, f.start, f.format);
         const formats::Verdict verdict = f.examination.verdict;
         if (f.probe && f.probe->outcome == ProbeResult::Outcome::TooLarge) {
             note(at + " not probed: " + std::to_string(f.saved) + " bytes, over the " +
@@ -745,8 +740,12 @@ class Run {
         if (!options_.verbose) return;
         if (f.probe) noteLibrary(at, verdict, *f.probe);
         if (verdict == formats::Verdict::Implausible && f.headerAccepted)
-            note(at + " disagreement: implausible (" + f.examination.reason +
-                 "), but libopenmpt's header check accepts it");
+            noteHeaderAccepted(at, f.examination.reason);
+    }
+
+    void noteHeaderAccepted(const std::string& at, const std::string& reason) {
+        note(at + " disagreement: implausible (" + reason +
+             "), but libopenmpt's header check accepts it");
     }
 
     void noteLibrary(const std::string& at, formats::Verdict verdict, const ProbeResult& probe) {
@@ -759,13 +758,12 @@ class Run {
 
     void noteDropped(const std::string& path, const Dropped& d) {
         note(droppedText(path, d));
-        const std::string at = path + ": " + hexOffset(d.start) + " " + std::string(d.format->name);
+        const std::string at = hitPlace(path, d.start, d.format);
         if (d.why == Dropped::Why::NotPlaying && d.probe &&
             d.probe->outcome == ProbeResult::Outcome::DoesNotLoad)
             noteLibrary(at, d.verdict, *d.probe);
         if (d.why == Dropped::Why::Implausible && d.headerAccepted)
-            note(at + " disagreement: implausible (" + d.reason +
-                 "), but libopenmpt's header check accepts it");
+            noteHeaderAccepted(at, d.reason);
     }
 
     void show(const Outcome& o, const Found& f) {
@@ -783,9 +781,8 @@ class Run {
             duplicateOf = first->second;
             ++duplicates_;
             if (options_.verbose)
-                note(o.path + ": " + hexOffset(f.dataStart) + " " + std::string(f.format->name) +
-                     " not saved: the same bytes as " + first->second.input + " at " +
-                     hexOffset(first->second.offset));
+                note(hitPlace(o.path, f.dataStart, f.format) + " not saved: the same bytes as " +
+                     first->second.input + " at " + hexOffset(first->second.offset));
         } else {
             ++byKind_[f.format->kind];
             ++index_;
@@ -798,7 +795,7 @@ class Run {
             }
             if (options_.command != Command::Rip && options_.outputGiven) {
                 // A dry run: the name this module would be saved under.
-                output = joined(options_.outputDir, outputName(o, f));
+                output = outputPath(options_.outputDir, outputName(o, f));
             }
         }
         if (stopped()) return;
@@ -827,7 +824,7 @@ class Run {
     }
 
     static std::string droppedText(const std::string& input, const Dropped& d) {
-        std::string text = input + ": " + hexOffset(d.start) + " " + std::string(d.format->name);
+        const std::string text = hitPlace(input, d.start, d.format);
         switch (d.why) {
             case Dropped::Why::Implausible:
                 return text + " not kept: implausible (" + d.reason + ")";

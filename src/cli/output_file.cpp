@@ -18,14 +18,15 @@
 #include "os/io.hpp"
 
 namespace cli {
-namespace {
 
-std::string joined(std::string_view dir, std::string_view name) {
+std::string outputPath(std::string_view dir, std::string_view name) {
     std::string out(dir);
     if (out.empty() || out.back() != '/') out += '/';
     out += name;
     return out;
 }
+
+namespace {
 
 // renameat(2) that never replaces an existing file; file systems without RENAME_NOREPLACE get a
 // hard link and an unlink, which fails the same way. `leftOver` is set when the file is in
@@ -68,7 +69,7 @@ OutputDir::OutputDir(std::string path) : path_(std::move(path)) {
 }
 
 std::string OutputDir::shown(std::string_view name) const {
-    return joined(path_, name);
+    return outputPath(path_, name);
 }
 
 UniqueFd OutputDir::parentOf(std::string_view name) const {
@@ -78,7 +79,7 @@ UniqueFd OutputDir::parentOf(std::string_view name) const {
     for (std::size_t slash; (slash = name.find('/', from)) != std::string_view::npos;
          from = slash + 1) {
         const std::string part(name.substr(from, slash - from));
-        const std::string shownPart = joined(path_, name.substr(0, slash));
+        const std::string shownPart = outputPath(path_, name.substr(0, slash));
         if (part.empty() || part == "." || part == "..") throw FileError(shownPart, EINVAL);
         if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
             throw FileError(shownPart, errno);

@@ -23,6 +23,9 @@ using os::UniqueFd;
 
 enum class Replace { Never, Allowed };
 
+// `name` inside the output directory `dir`, as the user sees it.
+std::string outputPath(std::string_view dir, std::string_view name);
+
 // The output directory of a run, opened once.
 class OutputDir {
   public:

@@ -34,12 +34,6 @@ std::string shownName(std::string_view name) {
     return terminalText(name);
 }
 
-std::string hexOffset(std::uint64_t offset) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(offset));
-    return buf;
-}
-
 void appendKey(std::string& out, std::string_view key) {
     if (out.size() > 1) out += ',';
     out += '"';
@@ -105,6 +99,12 @@ std::string durationColumn(const std::optional<ProbeResult>& probe) {
 }
 
 }  // namespace
+
+std::string hexOffset(std::uint64_t offset) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(offset));
+    return buf;
+}
 
 std::string durationText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return "?";

@@ -31,6 +31,9 @@ std::string errorLine(const std::optional<std::string>& input, std::string_view 
 // A duration for the table: "0:35", "12:04", "1:02:03" (rounded to the second).
 std::string durationText(double seconds);
 
+// An offset as the table and the messages show it: "0000016C".
+std::string hexOffset(std::uint64_t offset);
+
 std::string tableHeader(bool probing = false);
 std::string tableRow(const Record& record);
 

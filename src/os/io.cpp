@@ -26,11 +26,15 @@ IoResult readFullyAt(int fd, std::uint64_t offset, std::span<std::uint8_t> out) 
     return r;
 }
 
-IoResult writeFullyAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Calls `write(from, count)` until all of `bytes` is written or a call fails; a call that
+// writes nothing is EIO.
+template <class Write>
+IoResult writeAll(std::span<const std::uint8_t> bytes, Write write) {
     IoResult r;
     while (r.done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + r.done, bytes.size() - r.done,
-                                   static_cast<off_t>(offset + r.done));
+        const ssize_t n = write(r.done, bytes.size() - r.done);
         if (n < 0) {
             if (errno == EINTR) continue;
             r.error = errno;
@@ -45,22 +49,18 @@ IoResult writeFullyAt(int fd, std::uint64_t offset, std::span<const std::uint8_t
     return r;
 }
 
+}  // namespace
+
+IoResult writeFullyAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    return writeAll(bytes, [&](std::size_t done, std::size_t count) {
+        return ::pwrite(fd, bytes.data() + done, count, static_cast<off_t>(offset + done));
+    });
+}
+
 IoResult writeFully(int fd, std::span<const std::uint8_t> bytes) {
-    IoResult r;
-    while (r.done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + r.done, bytes.size() - r.done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            r.error = errno;
-            break;
-        }
-        if (n == 0) {
-            r.error = EIO;
-            break;
-        }
-        r.done += static_cast<std::size_t>(n);
-    }
-    return r;
+    return writeAll(bytes, [&](std::size_t done, std::size_t count) {
+        return ::write(fd, bytes.data() + done, count);
+    });
 }
 
 AlignedBuffer alignedBuffer(std::size_t size, std::size_t alignment) {
