@@ -8,63 +8,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
 
 #include "formats/format.hpp"
-#include "formats/memory_source.hpp"
+#include "support/examination_promises.hpp"
 
-// A source that counts the bytes read through it.
-class CountedSource final : public formats::Source {
-  public:
-    explicit CountedSource(std::span<const std::uint8_t> bytes) : inner_(bytes) {}
-    [[nodiscard]] std::uint64_t size() const override { return inner_.size(); }
-    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
-        bytes += out.size();
-        inner_.read(offset, out);
-    }
-    mutable std::uint64_t bytes = 0;
-
-  private:
-    formats::MemorySource inner_;
-};
-
-inline void fuzzExaminer(formats::Examiner examine, const std::uint8_t* data, std::size_t size) {
-    const formats::Format* format = nullptr;
-    for (const formats::Format& f : formats::allFormats())
-        if (f.examine == examine) format = &f;
-    if (format == nullptr) std::abort();
-    CountedSource source(std::span(data, size));
+inline void fuzzFormat(const formats::Format& format, const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    testing_support::CountedSource source(bytes);
     const std::uint64_t allowance = formats::Work::allowanceFor(size);
     formats::Work work(allowance);
     source.setWork(&work);
     const std::uint64_t inside = size >= 2 ? (data[0] | data[1] << 8) % size : 0;
     for (const std::uint64_t start :
          {std::uint64_t{0}, std::uint64_t{1}, inside, std::uint64_t{size} + 1}) {
-        const formats::Examination e = formats::examine(*format, source, start);
-        const std::uint64_t end = start + e.length;
-        // An exact module lies inside the input and its end is known; a truncated one whose end
-        // is known ends past it.
-        if (e.verdict == formats::Verdict::Exact &&
-            (end < start || end > size || e.bound != formats::Bound::Known))
+        const formats::Examination e = formats::examine(format, source, start);
+        const std::string broken = testing_support::brokenPromise(format, bytes, source, start, e);
+        if (!broken.empty()) {
+            std::fprintf(stderr, "%.*s at %llu: %s\n", static_cast<int>(format.name.size()),
+                         format.name.data(), static_cast<unsigned long long>(start),
+                         broken.c_str());
             std::abort();
-        if (e.verdict == formats::Verdict::Truncated && e.bound == formats::Bound::Known &&
-            end >= start && end <= size)
-            std::abort();
-        if (e.verdict != formats::Verdict::Exact && e.reason.empty()) std::abort();
-        // A hit that the kind's cheap checks drop is one its examiner finds implausible.
-        if (format->mayBeModule != nullptr && e.verdict != formats::Verdict::Implausible &&
-            !format->mayBeModule(formats::MemorySource(std::span(data, size)), start))
-            std::abort();
-        // An examination the allowance cut short is never believed.
-        if (work.cut() && e.verdict != formats::Verdict::Implausible) std::abort();
-        // Titles come without their padding.
-        if (!e.title.empty() && (e.title.back() == ' ' || e.title.find('\0') != std::string::npos))
-            std::abort();
-        if (e.inner && (e.inner->length == 0 || e.inner->offset + e.inner->length > e.length))
-            std::abort();
+        }
     }
-    // Every byte read was charged to the allowance first.
-    if (source.bytes > work.spent() || work.spent() > allowance) std::abort();
+    if (work.spent() > allowance) std::abort();
+}
+
+inline void fuzzExaminer(formats::Examiner examine, const std::uint8_t* data, std::size_t size) {
+    for (const formats::Format& f : formats::allFormats())
+        if (f.examine == examine) return fuzzFormat(f, data, size);
+    std::abort();
 }

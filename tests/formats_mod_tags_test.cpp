@@ -108,6 +108,11 @@ TEST(ModTags, EachTagsModuleInsideAPackageIsItsMusic) {
 TEST(ModTags, AnMkModuleOfEightChannelsIsToldByTheSizeOfItsInput) {
     const std::string eight = fixtures::modEightChannelsTaggedMk();
     const std::size_t asFourChannels = eight.size() - 2 * 64 * 4 * 4;
+    // The first two 4-channel patterns of the 8-channel module, then its sample data.
+    const std::string fourChannels =
+        eight.substr(0, 1084 + 2 * 1024) + eight.substr(1084 + 2 * 2048);
+    std::string silentFour = fourChannels;
+    std::fill(silentFour.begin() + 1084 + 2 * 1024, silentFour.end(), '\0');
     struct Case {
         std::string what, input;
         std::uint64_t start, length;
@@ -118,12 +123,20 @@ TEST(ModTags, AnMkModuleOfEightChannelsIsToldByTheSizeOfItsInput) {
         {"alone with a padding byte", eight + std::string(1, '\0'), 0, eight.size()},
         // After other data, ending where the input ends: nothing follows that could be the rest.
         {"after junk", fixtures::filler(500, 7) + eight, 500, eight.size()},
-        // Anywhere else what follows cannot tell: 4 channels, as the tag says.
+        // Anywhere else the bytes where 4 channels would put the sample data tell: here they
+        // are the cells of the second 8-channel pattern.
         {"after junk with a padding byte", fixtures::filler(500, 7) + eight + std::string(1, '\0'),
-         500, asFourChannels},
-        {"before junk", eight + fixtures::filler(2048, 7), 0, asFourChannels},
+         500, eight.size()},
+        {"before junk", eight + fixtures::filler(2048, 7), 0, eight.size()},
         {"between junk", fixtures::filler(500, 7) + eight + fixtures::filler(2048, 7), 500,
-         asFourChannels},
+         eight.size()},
+        // The same header with 4-channel patterns: its sample data are no pattern cells.
+        {"4 channels between junk",
+         fixtures::filler(500, 7) + fourChannels + fixtures::filler(3000, 7), 500,
+         fourChannels.size()},
+        // Silent sample data reads as empty cells, but plays no note: 4 channels.
+        {"4 channels, silent samples, between junk",
+         fixtures::filler(500, 7) + silentFour + fixtures::filler(3000, 7), 500, silentFour.size()},
     };
     for (const Case& c : cases) {
         const auto e = examineMod(c.input, c.start);

@@ -196,9 +196,11 @@ TEST(Formats, TrackerExtensionsAfterTheSamplesBelongToTheModule) {
     const std::string it = fixtures::itModule() + "STPM" + "DT.." + le16(4) + "wxyz";
     EXPECT_EQ(examine(Kind::IT, it, 0).length, it.size());
     EXPECT_EQ(examine(Kind::IT, junk + it + junk, junk.size()).length, fixtures::itModule().size());
-    // A chunk cut by the end of the input is not taken.
-    const std::string cut = xm.substr(0, fixtures::xmModule().size() + 10);
-    EXPECT_EQ(examine(Kind::XM, cut, 0).length, fixtures::xmModule().size());
+    // A chunk cut by the end of the input makes the module end past it.
+    const std::size_t chunkEnd = fixtures::xmModule().size() + text.size();
+    const auto chunkCut = examine(Kind::XM, xm.substr(0, chunkEnd - 3), 0);
+    EXPECT_EQ(chunkCut.verdict, Verdict::Truncated) << describe(chunkCut);
+    EXPECT_EQ(chunkCut.length, chunkEnd);
 }
 
 TEST(Formats, TrackerPropertyListsEndAfterTheirLastFieldWhateverFollows) {
@@ -226,10 +228,10 @@ TEST(Formats, TrackerPropertyListsEndAfterTheirLastFieldWhateverFollows) {
         EXPECT_EQ(e.verdict, Verdict::Exact) << c.what << ": " << describe(e);
         EXPECT_EQ(e.length, c.module.size()) << c.what;
     }
-    // A field cut by the end of the input is not taken; the fields before it are.
+    // A field of a known code cut by the end of the input: the module ends past the input.
     const auto cut = examine(Kind::XM, xm.substr(0, xm.size() - 2), 0);
-    EXPECT_EQ(cut.verdict, Verdict::Exact) << describe(cut);
-    EXPECT_EQ(cut.length, xm.size() - 10);
+    EXPECT_EQ(cut.verdict, Verdict::Truncated) << describe(cut);
+    EXPECT_EQ(cut.length, xm.size());
 }
 
 TEST(Formats, S3mPaddingUpToTheNextParagraphBelongsToTheModule) {

@@ -1,6 +1,7 @@
 // ProTracker MOD and its multi-channel relatives: a 1084-byte header (title, 31 sample headers,
 // song length, order table, tag at 1080), the patterns, then the sample data. The tag names the
 // channels and the quirks (mod_tags.hpp).
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -69,11 +70,36 @@ struct FirstBytes {
     }
 };
 
+// The periods of ProTracker's notes at finetune 0, which a converter writes.
+constexpr std::array<std::uint16_t, 36> kPeriods{
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
+    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+
+// Whether `size` bytes at `offset` read as 4-byte pattern cells that a tracker wrote: each names
+// a sample of 0-31 and plays no note or a note of the period table, and at least one plays a
+// note. Sample data fails at once: any byte >= 0x20 where a cell's first byte stands, any period
+// off the table.
+bool holdsPatternCells(const Source& source, std::uint64_t start, std::uint64_t offset,
+                       std::size_t size) {
+    const Block cells(source, start, offset, size);
+    bool note = false;
+    for (std::size_t at = 0; at + 4 <= size; at += 4) {
+        const unsigned first = cells.u8(at);
+        if (first >= 0x20) return false;
+        const unsigned period = (first & 0x0F) << 8 | cells.u8(at + 1);
+        if (period == 0) continue;
+        if (std::find(kPeriods.begin(), kPeriods.end(), period) == kPeriods.end()) return false;
+        note = true;
+    }
+    return note;
+}
+
 // An "M.K." module saved by a PC tracker that converted 669 songs to 8 channels: its samples keep
 // the default finetune 0 and volume 64, its restart byte is 0, and only its size tells. Alone in
 // the input, the input's size (rounded down to even: a few have one byte more) fits 8-channel
-// patterns, not 4. Inside other data, only where the 8-channel reading ends exactly at the
-// input's end; anywhere else the bytes that follow cannot tell, and it keeps its tag's 4.
+// patterns, not 4; so does an 8-channel reading that ends exactly at the input's end. Anywhere
+// else the bytes where a 4-channel reading puts the start of the sample data decide: 8 channels
+// when they are pattern cells.
 bool savedWithEightChannels(const Source& source, std::uint64_t start, const Block& h,
                             unsigned patterns, std::uint64_t sampleBytes) {
     if (h.get(ModHeader::restart) != 0) return false;
@@ -83,9 +109,13 @@ bool savedWithEightChannels(const Source& source, std::uint64_t start, const Blo
             (h.get(ModSample::finetune, at) != 0 || h.get(ModSample::volume, at) != kMaxVolume))
             return false;
     }
-    const std::uint64_t eight = kHeaderSize + std::uint64_t{patterns} * 8 * 256 + sampleBytes;
-    if (start == 0) return (source.size() & ~std::uint64_t{1}) == eight;
-    return offsetAdd(start, eight) == source.size();
+    const std::uint64_t four = std::uint64_t{patterns} * 4 * 256;
+    const std::uint64_t eight = kHeaderSize + 2 * four + sampleBytes;
+    if (start == 0 && (source.size() & ~std::uint64_t{1}) == eight) return true;
+    if (offsetAdd(start, eight) == source.size()) return true;
+    if (start == 0 && (source.size() & ~std::uint64_t{1}) == kHeaderSize + four + sampleBytes)
+        return false;
+    return holdsPatternCells(source, start, kHeaderSize + four, static_cast<std::size_t>(four));
 }
 
 }  // namespace

@@ -80,8 +80,9 @@ struct Lists {
             if (code == "STPM" || !fieldOf(code, instrument, knownOnly)) break;
             const std::uint64_t size =
                 std::uint64_t{f.get(ExtensionField::length)} * (instrument ? instruments : 1);
-            if (knownOnly && !inside(at + ExtensionField::size, size)) break;
+            // A field of a known code cut by the input's end: the module ends past it.
             at += ExtensionField::size + size;
+            if (knownOnly && !inside(at - size, size)) break;
         }
         return at;
     }
@@ -114,8 +115,11 @@ std::uint64_t trackerExtensionsEnd(const Source& source, std::uint64_t start, st
     for (unsigned i = 0; xmChunks && i < kMaxFields && inside(end, XmChunk::size); ++i) {
         const Block c(source, start, end, XmChunk::size);
         const std::uint64_t next = end + XmChunk::size + c.get(XmChunk::length);
-        if (!isXmChunk(c.get(XmChunk::id)) || !inside(end, next - end)) break;
+        if (!isXmChunk(c.get(XmChunk::id))) break;
+        // A chunk cut by the input's end: the module ends past it.
+        const bool whole = inside(end, next - end);
         end = next;
+        if (!whole) return end;
     }
     // The property lists have no length of their own: they end after the last field whose code
     // the trackers write, whatever follows. Fields of other printable codes are taken only

@@ -11,8 +11,8 @@
 
 namespace formats {
 
-// Where the appended data that starts at `end` ends (`end` itself when there is none). Only
-// data that lies wholly inside the input counts: past its end, it cannot be told from junk. The
+// Where the appended data that starts at `end` ends (`end` itself when there is none). A chunk
+// or a field of a known code that the input's end cuts makes the module end past the input. The
 // property lists, which have no length of their own, end after their last field with a code the
 // trackers write, whatever follows; fields of other codes count only when they end the input.
 std::uint64_t trackerExtensionsEnd(const Source& source, std::uint64_t start, std::uint64_t end,

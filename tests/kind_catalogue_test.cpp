@@ -1,0 +1,232 @@
+// What holds for every kind of the registry, on every fixture of the kind catalogue: the module
+// is exact alone, inside junk, back to back with another module and across the scan's block and
+// range edges; cut at the end it is truncated; no header byte, however hostile, breaks what an
+// examination promises; and a real player loads it with the counts it was built with.
+#include "support/kind_catalogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/file_scan.hpp"
+#include "formats/format.hpp"
+#include "formats/memory_source.hpp"
+#include "support/examination_promises.hpp"
+#include "support/module_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using fixtures::KindFixture;
+using formats::Verdict;
+
+const std::vector<KindFixture>& catalogue() {
+    static const std::vector<KindFixture> rows = fixtures::kindCatalogue();
+    return rows;
+}
+
+std::string describe(const formats::Examination& e) {
+    return std::string(formats::verdictName(e.verdict)) + " " + std::to_string(e.length) + " (" +
+           e.reason + ") \"" + e.title + "\"";
+}
+
+formats::Examination examineAt(const KindFixture& f, const std::string& input, std::size_t start) {
+    const formats::MemorySource source(input);
+    return formats::examine(formats::formatOf(f.kind), source, start);
+}
+
+// The signature of the fixture's kind that it carries, as the scan finds it.
+const formats::Signature* carriedSignature(const KindFixture& f) {
+    for (const formats::Signature& s : formats::formatOf(f.kind).signatures) {
+        if (s.headerOffset < 0) continue;
+        const auto at = static_cast<std::size_t>(s.headerOffset);
+        if (f.module.compare(at, s.bytes.size(), s.bytes) == 0) return &s;
+    }
+    return nullptr;
+}
+
+TEST(KindCatalogue, EveryKindHasFixturesThatCarryOneOfItsSignatures) {
+    std::set<formats::Kind> covered;
+    std::set<std::string> names;
+    for (const KindFixture& f : catalogue()) {
+        EXPECT_TRUE(names.insert(f.name).second) << "two rows named " << f.name;
+        EXPECT_NE(carriedSignature(f), nullptr) << f.name;
+        covered.insert(f.kind);
+    }
+    for (const formats::Format& format : formats::allFormats())
+        EXPECT_TRUE(covered.count(format.kind)) << format.name << " has no fixture";
+}
+
+TEST(KindCatalogue, ExactAloneInsideJunkAndBackToBack) {
+    const std::string next = fixtures::modModule("NEXT");
+    for (const KindFixture& f : catalogue()) {
+        const std::string junk = fixtures::filler(777, 3);
+        struct Placed {
+            const char* what;
+            std::string input;
+            std::size_t start;
+        };
+        for (const Placed& p :
+             {Placed{"alone", f.module, 0}, Placed{"in junk", junk + f.module + junk, junk.size()},
+              Placed{"before a module", junk + f.module + next, junk.size()},
+              Placed{"after itself", f.module + f.module, f.module.size()}}) {
+            const auto e = examineAt(f, p.input, p.start);
+            EXPECT_EQ(e.verdict, Verdict::Exact) << f.name << " " << p.what << ": " << describe(e);
+            EXPECT_EQ(e.length, f.module.size()) << f.name << " " << p.what;
+            EXPECT_EQ(e.title, f.title) << f.name << " " << p.what;
+        }
+    }
+}
+
+TEST(KindCatalogue, CutAtTheEndOfTheInputIsTruncatedAndSaysSo) {
+    for (const KindFixture& f : catalogue()) {
+        for (const std::size_t cut : {std::size_t{1}, f.module.size() / 3}) {
+            const std::string input =
+                fixtures::filler(500, 5) + f.module.substr(0, f.module.size() - cut);
+            const auto e = examineAt(f, input, 500);
+            EXPECT_EQ(e.verdict, Verdict::Truncated)
+                << f.name << " cut " << cut << ": " << describe(e);
+            EXPECT_GT(500 + e.length, input.size()) << f.name << " cut " << cut;
+            EXPECT_NE(e.reason.find("past the end"), std::string::npos)
+                << f.name << " cut " << cut << ": " << e.reason;
+        }
+    }
+}
+
+// The batch command's scan, on a file where each fixture sits across the edge of a block and
+// of a range (its signature split there, or its start before the edge and its signature after
+// it), back to back with a second module: both are found whole, once, at their offsets.
+TEST(KindCatalogue, TheScanFindsEachWholeAcrossBlockAndRangeEdges) {
+    std::vector<formats::Kind> kinds;
+    for (const auto& format : formats::allFormats()) kinds.push_back(format.kind);
+    const cli::Scanner scanner(cli::ScanSettings{kinds});
+    const testing_support::TempDir dir;
+    const std::string next = fixtures::s3mModule("NEXT");
+    for (const KindFixture& f : catalogue()) {
+        const formats::Signature* s = carriedSignature(f);
+        ASSERT_NE(s, nullptr) << f.name;
+        const auto sigAt = static_cast<std::size_t>(s->headerOffset);
+        for (const std::size_t edge :
+             {cli::Scanner::kBlockSize, static_cast<std::size_t>(cli::Scanner::kRangeSize)}) {
+            // Split after the signature's first byte; starting one byte before the edge; the
+            // signature the first thing after the edge.
+            std::vector<std::size_t> starts{edge - sigAt - 1, edge - 1};
+            if (sigAt > 0) starts.push_back(edge - sigAt);
+            for (const std::size_t start : starts) {
+                const std::string bytes =
+                    fixtures::filler(start, 9) + f.module + next + fixtures::filler(1000, 10);
+                const cli::InputFile file(dir.write("edge.bin", bytes));
+                std::atomic<std::uint64_t> done{0};
+                const std::atomic<bool> stop{false};
+                cli::ScanBuffers buffers;
+                const auto result = scanner.scan(file, buffers, done, stop);
+                ASSERT_FALSE(result.error) << f.name;
+                const std::string where = f.name + " at " + std::to_string(start);
+                ASSERT_EQ(result.found.size(), 2u) << where;
+                EXPECT_EQ(result.found[0].start, start) << where;
+                EXPECT_EQ(result.found[0].format->kind, f.kind) << where;
+                EXPECT_EQ(result.found[0].examination.verdict, Verdict::Exact) << where;
+                EXPECT_EQ(result.found[0].extent, f.module.size()) << where;
+                EXPECT_EQ(result.found[1].start, start + f.module.size()) << where;
+                EXPECT_EQ(result.found[1].saved, next.size()) << where;
+            }
+        }
+    }
+}
+
+// Each header byte in turn, and each pair of bytes, set to the values that most often break a
+// reader (0, all ones, the sign bit): whatever the examiner then makes of the hit, it keeps
+// every promise of an examination and reads no more than the input's allowance.
+TEST(KindCatalogue, HostileHeaderBytesBreakNoPromise) {
+    for (const KindFixture& f : catalogue()) {
+        const formats::Format& format = formats::formatOf(f.kind);
+        const std::string junk = fixtures::filler(64, 11);
+        const std::size_t header = std::min<std::size_t>(f.module.size(), 1600);
+        for (std::size_t at = 0; at < header; ++at) {
+            for (const int width : {1, 2}) {
+                for (const char value : {'\x00', '\xFF', '\x80'}) {
+                    std::string input = junk + f.module + junk;
+                    for (int i = 0; i < width && at + i < f.module.size(); ++i)
+                        input[junk.size() + at + i] = value;
+                    const auto bytes = std::span(
+                        reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+                    testing_support::CountedSource source(bytes);
+                    formats::Work work(formats::Work::allowanceFor(input.size()));
+                    source.setWork(&work);
+                    const auto e = formats::examine(format, source, junk.size());
+                    const std::string broken =
+                        testing_support::brokenPromise(format, bytes, source, junk.size(), e);
+                    ASSERT_EQ(broken, "")
+                        << f.name << ": byte " << at << " (" << width << " wide) set to "
+                        << int(std::uint8_t(value)) << ": " << describe(e);
+                    ASSERT_FALSE(work.cut())
+                        << f.name << ": byte " << at << " set to " << int(std::uint8_t(value))
+                        << " spends " << work.spent() << " units on " << input.size() << " bytes";
+                }
+            }
+        }
+    }
+}
+
+std::string run(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
+    std::string out;
+    if (!pipe) return out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
+    return out;
+}
+
+bool installed(const std::string& program) {
+    return !run("command -v " + program).empty();
+}
+
+// The rest of the line after `label` in `out`, trailing blanks removed.
+std::string field(const std::string& out, const std::string& label) {
+    const auto at = out.find(label);
+    if (at == std::string::npos) return "<no " + label + ">";
+    const auto from = at + label.size();
+    std::string value = out.substr(from, out.find('\n', from) - from);
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
+}
+
+TEST(KindCatalogue, OpenmptLoadsEachWithTheCountsItWasBuiltWith) {
+    if (!installed("openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
+    const testing_support::TempDir dir;
+    for (const KindFixture& f : catalogue()) {
+        if (f.playerType.empty()) continue;
+        const std::string path =
+            dir.write("fixture." + std::string(formats::formatOf(f.kind).ext), f.module);
+        const std::string out = run("openmpt123 --info '" + path + "'");
+        SCOPED_TRACE(f.name + ":\n" + out);
+        EXPECT_EQ(out.find("error"), std::string::npos);
+        EXPECT_EQ(field(out, "Type.......: ").substr(0, f.playerType.size() + 2),
+                  f.playerType + " (");
+        EXPECT_NE(field(out, "Duration...: "), "00:00.000");
+        if (f.channels >= 0) EXPECT_EQ(field(out, "Channels...: "), std::to_string(f.channels));
+        if (f.patterns >= 0) EXPECT_EQ(field(out, "Patterns...: "), std::to_string(f.patterns));
+        if (f.samples >= 0) EXPECT_EQ(field(out, "Samples....: "), std::to_string(f.samples));
+    }
+}
+
+TEST(KindCatalogue, XmpRecognisesEach) {
+    if (!installed("xmp")) GTEST_SKIP() << "xmp is not installed";
+    const testing_support::TempDir dir;
+    for (const KindFixture& f : catalogue()) {
+        if (!f.xmpLoads) continue;
+        const std::string path =
+            dir.write("fixture." + std::string(formats::formatOf(f.kind).ext), f.module);
+        const std::string out = run("xmp --load-only '" + path + "'");
+        EXPECT_NE(out.find("Module type"), std::string::npos) << f.name << ":\n" << out;
+        EXPECT_EQ(out.find("rror"), std::string::npos) << f.name << ":\n" << out;
+    }
+}
+
+}  // namespace
