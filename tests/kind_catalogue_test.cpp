@@ -210,9 +210,15 @@ TEST(KindCatalogue, OpenmptLoadsEachWithTheCountsItWasBuiltWith) {
         EXPECT_EQ(field(out, "Type.......: ").substr(0, f.playerType.size() + 2),
                   f.playerType + " (");
         EXPECT_NE(field(out, "Duration...: "), "00:00.000");
-        if (f.channels >= 0) EXPECT_EQ(field(out, "Channels...: "), std::to_string(f.channels));
-        if (f.patterns >= 0) EXPECT_EQ(field(out, "Patterns...: "), std::to_string(f.patterns));
-        if (f.samples >= 0) EXPECT_EQ(field(out, "Samples....: "), std::to_string(f.samples));
+        if (f.channels >= 0) {
+            EXPECT_EQ(field(out, "Channels...: "), std::to_string(f.channels));
+        }
+        if (f.patterns >= 0) {
+            EXPECT_EQ(field(out, "Patterns...: "), std::to_string(f.patterns));
+        }
+        if (f.samples >= 0) {
+            EXPECT_EQ(field(out, "Samples....: "), std::to_string(f.samples));
+        }
     }
 }
 
