@@ -9,6 +9,7 @@
 #include "formats/examiners.hpp"
 #include "formats/field.hpp"
 #include "formats/outcome.hpp"
+#include "formats/packed_rows.hpp"
 
 namespace formats {
 namespace {
@@ -33,18 +34,17 @@ constexpr std::size_t kHeaderSize = PtmHeader::size, kSampleSize = PtmSample::si
 constexpr unsigned kRows = 64;
 constexpr std::size_t kMaxPatternBytes = std::size_t{kRows} * (32 * 6 + 1);
 
+// A cell's parts: note and instrument, effect and its parameter, volume.
+constexpr PackedParts kPtmParts{2, 2, 1};
+
 // Bytes of a packed pattern up to the end of its 64th row (or a bound on garbage).
 std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64_t at) {
     Cursor c(source, start, at);
-    for (unsigned row = 0; row < kRows && c.offset() - at < kMaxPatternBytes;) {
-        const unsigned what = c.u8();
-        if (what == 0) {
-            ++row;
-            continue;
-        }
-        c.skip(((what & 0x20) ? 2 : 0) + ((what & 0x40) ? 2 : 0) + ((what & 0x80) ? 1 : 0));
-    }
-    return c.offset() - at;
+    auto byteAt = [&](std::uint64_t offset) {
+        c.seek(offset);
+        return c.u8();
+    };
+    return packedRowsEnd(byteAt, at, at + kMaxPatternBytes, kRows, kPtmParts) - at;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "formats/examiners.hpp"
 #include "formats/field.hpp"
 #include "formats/outcome.hpp"
+#include "formats/packed_rows.hpp"
 
 namespace formats {
 namespace {
@@ -38,6 +39,8 @@ constexpr std::size_t kHeaderSize = S3mHeader::size;
 constexpr unsigned kMaxOrders = 256, kMaxInstruments = 256, kMaxPatterns = 256;
 constexpr std::size_t kInstrumentSize = S3mInstrument::size;
 constexpr unsigned kRows = 64;
+// A cell's parts: note and instrument, volume, effect and its parameter.
+constexpr PackedParts kS3mParts{2, 1, 2};
 // A packed row: per channel up to 1 + 2 + 1 + 2 bytes, then its 0 end marker.
 constexpr std::size_t kMaxPackedPattern = std::size_t{kRows} * (32 * 6 + 1);
 
@@ -46,16 +49,8 @@ enum : unsigned { kStereo = 2, kSixteenBit = 4 };
 // Bytes from a packed pattern's start to the end of its 64th row, its 2-byte length included.
 // `p` holds the pattern's bytes up to its stored length plus two.
 std::uint64_t walkedPatternSize(const Block& p) {
-    std::size_t at = 2;
-    const std::size_t end = p.size();
-    for (unsigned row = 0; row < kRows && at < end; ++row) {
-        while (at < end) {
-            const unsigned what = p.u8(at++);
-            if (what == 0) break;
-            at += ((what & 0x20) ? 2 : 0) + ((what & 0x40) ? 1 : 0) + ((what & 0x80) ? 2 : 0);
-        }
-    }
-    return at;
+    return packedRowsEnd([&](std::uint64_t at) { return p.u8(static_cast<std::size_t>(at)); }, 2,
+                         p.size(), kRows, kS3mParts);
 }
 
 // The tracker stores every part at a paragraph (16-byte) boundary and pads the file after the
