@@ -136,14 +136,15 @@ std::string ptmTwoPatternsModule(std::string_view title) {
         p.u8(0xE3).u8(51).u8(sample).u8(0x0F).u8(6).u8(32).u8(0).zeros(63);
         return p.bytes();
     };
-    constexpr std::size_t kPattern0 = 608 + 2 * 80;
-    const std::size_t data1 = (kPattern0 + pattern(1).size() + 15) / 16 * 16;
-    const std::size_t data2 = data1 + kSampleBytes, pattern1 = (data2 + 500 + 15) / 16 * 16;
+    // Pattern 1 first, pattern 0 last: a pointer read one entry off either way gives another end.
+    constexpr std::size_t kPattern1 = 608 + 2 * 80;
+    const std::size_t data1 = (kPattern1 + pattern(2).size() + 15) / 16 * 16;
+    const std::size_t data2 = data1 + kSampleBytes, pattern0 = (data2 + 500 + 15) / 16 * 16;
     ByteWriter w;
     w.text(title, 28).u8(0x1A).u8(0x03).u8(0x02).u8(0);
     w.u16le(2).u16le(2).u16le(2).u16le(4).u16le(0).u16le(0).text("PTMF").zeros(16);
     w.fill(32, 7).u8(0).u8(1).fill(254, 0xFF);  // pannings, the order list
-    w.u16le(kPattern0 / 16).u16le(static_cast<unsigned>(pattern1 / 16));
+    w.u16le(static_cast<unsigned>(pattern0 / 16)).u16le(kPattern1 / 16);
     w.zeros(std::size_t{126} * 2);
     // Sample 1 holds 500 16-bit frames, sample 2 500 8-bit ones; lengths are in bytes.
     for (unsigned i = 0; i < 2; ++i)
@@ -159,8 +160,8 @@ std::string ptmTwoPatternsModule(std::string_view title) {
             .zeros(14)
             .text(i == 0 ? "SIXTEEN" : "EIGHT", 28)
             .text("PTMS");
-    w.text(pattern(1)).padTo(data1).text(sampleData()).text(sampleData().substr(0, 500));
-    w.padTo(pattern1).text(pattern(2));
+    w.text(pattern(2)).padTo(data1).text(sampleData()).text(sampleData().substr(0, 500));
+    w.padTo(pattern0).text(pattern(1));
     return w.bytes();
 }
 

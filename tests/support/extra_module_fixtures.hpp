@@ -13,7 +13,7 @@ std::string dbmModule(std::string_view title = "DBM FIXTURE");
 std::string dsmModule(std::string_view title = "DSM FIXTURE");
 std::string ptmModule(std::string_view title = "PTM FIXTURE");
 // Two patterns whose packed rows use each part alone (note and sample, effect, volume) and all
-// together; a 16-bit sample; pattern 1 stored after the sample data, last.
+// together; a 16-bit sample; pattern 0 stored after the sample data, last.
 std::string ptmTwoPatternsModule(std::string_view title = "PTM TWO");
 std::string gdmModule(std::string_view title = "GDM FIXTURE");
 // Two patterns, two samples, then the song message, scrolly script and text graphic, with

@@ -51,6 +51,8 @@ std::vector<KindFixture> kindCatalogue() {
         {"it extensions", Kind::IT, itModule("EXT IT") + trackerExtensions(0, false), "EXT IT",
          "it", 4, 1, 1},
         {"it message last", Kind::IT, itStereoMessageModule(), "IT MESSAGE", "it", 2, 2, 2},
+        {"it compressed stereo last", Kind::IT, itStereoMessageModule("IT STEREO", false),
+         "IT STEREO", "it", 2, 2, 2},
         // The player loads the module inside the package. The xmp of Debian 12 reads no UMX, J2B,
         // RIFF DSM or MO3.
         {"umx", Kind::UMX, umxPackage(s3mModule()), "TestSong", "s3m", 4, 1, 1, false},

@@ -162,12 +162,13 @@ std::string s3mStereoModule(std::string_view title, bool patternLast) {
         b.text(i == 0 ? "stereo" : "mono", 28).raw("SCRS");
     }
     // Row 0 in each channel with one of the packed row's parts: note and instrument, volume,
-    // effect, then all three; 63 empty rows.
+    // effect, then all three; 63 empty rows. The effect (D00) ends in a zero, so a walk that
+    // takes a part for shorter than it is ends its rows early.
     const auto pattern = [&](unsigned instrument) {
         b.u8(0x20).u8(0x40).u8(instrument);
         b.u8(0x41).u8(48);
-        b.u8(0x82).u8(1).u8(6);
-        b.u8(0xE3).u8(0x42).u8(instrument).u8(32).u8(1).u8(6);
+        b.u8(0x82).u8(4).u8(0);
+        b.u8(0xE3).u8(0x42).u8(instrument).u8(32).u8(4).u8(0);
         b.u8(0).fill(63, 0);
     };
     constexpr unsigned kPacked = 3 + 2 + 3 + 6 + 1 + 63;
@@ -459,7 +460,7 @@ std::string itModule(std::string_view title, bool compressed) {
     return b.str();
 }
 
-std::string itStereoMessageModule(std::string_view title) {
+std::string itStereoMessageModule(std::string_view title, bool messageLast) {
     constexpr std::string_view kMessage = "IT SONG MESSAGE\rSTORED LAST\0";
     Bytes b;
     b.raw("IMPM").text(title, 26).u16le(0x1004).u16le(3).u16le(0).u16le(2).u16le(2);
@@ -487,12 +488,17 @@ std::string itStereoMessageModule(std::string_view title) {
         b.u16le(68).u16le(64).u32le(0).u8(0x81 + p).u8(0x03).u8(60 + 2 * p).u8(p + 1).u8(0);
         b.fill(63, 0);
     }
-    b.put32le(dataAt[0], static_cast<std::uint32_t>(b.size()));
-    for (const unsigned bytes : {300u, 40u, 280u, 50u}) b.u16le(bytes).fill(bytes, 0);
+    const auto putMessage = [&] {
+        b.put32le(message, static_cast<std::uint32_t>(b.size()));
+        b.raw(kMessage);
+    };
+    if (!messageLast) putMessage();
+    // The plain data, then the compressed blocks: left channel 300 and 40 bytes, right 280 and 50.
     b.put32le(dataAt[1], static_cast<std::uint32_t>(b.size()));
     b.raw(squareWave16(250)).raw(squareWave16(250));
-    b.put32le(message, static_cast<std::uint32_t>(b.size()));
-    b.raw(kMessage);
+    b.put32le(dataAt[0], static_cast<std::uint32_t>(b.size()));
+    for (const unsigned bytes : {300u, 40u, 280u, 50u}) b.u16le(bytes).fill(bytes, 0);
+    if (messageLast) putMessage();
     return b.str();
 }
 

@@ -53,9 +53,10 @@ std::string xmModule(std::string_view title = "XM FIXTURE", unsigned declaredIns
 // An XM with two patterns and one instrument of three samples: 4-bit ADPCM, 16-bit (its
 // reserved byte saying ADPCM too), and 16-bit stereo.
 std::string xmSampleKindsModule(std::string_view title = "XM KINDS");
-// An IT in sample mode with two patterns, a compressed 16-bit stereo sample (two blocks a
-// channel), a plain 16-bit stereo one, and the song message stored last.
-std::string itStereoMessageModule(std::string_view title = "IT MESSAGE");
+// An IT in sample mode with two patterns, a plain 16-bit stereo sample, a compressed 16-bit
+// stereo one (two blocks a channel) stored after it, and the song message: stored last with
+// `messageLast`, else before the sample data.
+std::string itStereoMessageModule(std::string_view title = "IT MESSAGE", bool messageLast = true);
 // An Impulse Tracker IT in sample mode: one sample of 1000 bytes, one pattern. With `compressed`
 // the sample is stored as two compressed blocks (the length walk reads their sizes only).
 std::string itModule(std::string_view title = "IT FIXTURE", bool compressed = false);
