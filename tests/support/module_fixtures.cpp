@@ -162,16 +162,18 @@ std::string s3mStereoModule(std::string_view title, bool patternLast) {
         b.text(i == 0 ? "stereo" : "mono", 28).raw("SCRS");
     }
     // Row 0 in each channel with one of the packed row's parts: note and instrument, volume,
-    // effect, then all three; 63 empty rows. The effect (D00) ends in a zero, so a walk that
-    // takes a part for shorter than it is ends its rows early.
+    // effect, then all three; 62 empty rows after row 1. The effect (D00) ends in a zero, so a walk
+    // that takes a part for shorter than it is ends its rows early.
     const auto pattern = [&](unsigned instrument) {
         b.u8(0x20).u8(0x40).u8(instrument);
         b.u8(0x41).u8(48);
         b.u8(0x82).u8(4).u8(0);
         b.u8(0xE3).u8(0x42).u8(instrument).u8(32).u8(4).u8(0);
-        b.u8(0).fill(63, 0);
+        b.u8(0).u8(0x21).u8(0x40).u8(instrument).u8(0).fill(62, 0);
     };
-    constexpr unsigned kPacked = 3 + 2 + 3 + 6 + 1 + 63;
+    // Row 1 has a note too: the pattern does not end at a 16-byte boundary, so a walk that ends
+    // early does not reach the true end through the padding rule.
+    constexpr unsigned kPacked = 3 + 2 + 3 + 6 + 1 + 4 + 62;
     // Pattern 0's length counts its own two bytes; pattern 1's does not, as some writers store it.
     b.put16le(pointers + 4, static_cast<unsigned>(b.size() / 16));
     b.u16le(kPacked + 2);
@@ -181,7 +183,6 @@ std::string s3mStereoModule(std::string_view title, bool patternLast) {
         b.put16le(pointers + 6, static_cast<unsigned>(b.size() / 16));
         b.u16le(kPacked);
         pattern(2);
-        b.align(16);
     };
     // The data, unsigned: instrument 2's, then instrument 1's; pattern 1 before or after them.
     const auto data = [&] {
@@ -192,7 +193,10 @@ std::string s3mStereoModule(std::string_view title, bool patternLast) {
         b.put16le(memseg[0], static_cast<unsigned>(b.size() / 16));
         b.raw(squareWave16(250, true)).raw(squareWave16(250, true));
     };
-    if (!patternLast) laterPattern();
+    if (!patternLast) {
+        laterPattern();
+        b.align(16);
+    }
     data();
     if (patternLast) {
         b.align(16);
