@@ -41,6 +41,7 @@ struct AmfOldSample : Layout<59> {
     static constexpr auto loopStart = u16le(55), loopEnd = u16le(57);
 };
 
+constexpr unsigned kFirstVersion = 8, kLastVersion = 14, kMaxVolume = 64;
 constexpr std::size_t kHeaderSize = AmfHeader::size, kSampleSize = AmfSample::size,
                       kCompactSampleSize = AmfOldSample::size;
 
@@ -67,7 +68,7 @@ SampleFields oldSampleAt(const Block& b, std::size_t at) {
 bool fullHeadersFit(const Block& b, unsigned samples) {
     for (unsigned i = 0; i < samples; ++i) {
         const SampleFields s = sampleAt(b, i * kSampleSize);
-        if (s.type > 1 || s.index > samples || s.length > 0x100000 || s.volume > 64 ||
+        if (s.type > 1 || s.index > samples || s.length > 0x100000 || s.volume > kMaxVolume ||
             s.loopStart > s.length || s.loopEnd > s.length)
             return false;
     }
@@ -81,7 +82,8 @@ bool mayBeAmf(const Source& source, std::uint64_t start) {
     static_assert(AmfHeader::signature.end() == AmfHeader::version.at);
     const auto b = peek<AmfHeader::version.end()>(source, start, 0);
     const unsigned version = b[AmfHeader::version.at];
-    return b[0] == 'A' && b[1] == 'M' && b[2] == 'F' && version >= 8 && version <= 14;
+    return b[0] == 'A' && b[1] == 'M' && b[2] == 'F' && version >= kFirstVersion &&
+           version <= kLastVersion;
 }
 
 Examination examineAmf(const Source& source, std::uint64_t start) {
@@ -89,13 +91,13 @@ Examination examineAmf(const Source& source, std::uint64_t start) {
     std::string title = cleanTitle(h.get(AmfHeader::title));
     if (!h.has(AmfHeader::signature)) return implausible("no \"AMF\"", title);
     const unsigned version = h.get(AmfHeader::version);
-    if (version < 8 || version > 14)
-        return implausible("version " + std::to_string(version) + " not in 8-14", title);
+    if (auto reason = requireRange("version", version, kFirstVersion, kLastVersion))
+        return implausible(std::move(*reason), title);
     const unsigned samples = h.get(AmfHeader::samples), orders = h.get(AmfHeader::orders),
                    tracks = h.get(AmfHeader::tracks);
     const unsigned channels = version == 8 ? 4 : h.get(AmfHeader::channels);
-    if (channels == 0 || channels > 32)
-        return implausible("channel count " + std::to_string(channels) + " not in 1-32", title);
+    if (auto reason = requireRange("channel count", channels, 1, 32))
+        return implausible(std::move(*reason), title);
     if (samples == 0) return implausible("no samples", title);
     if (orders == 0) return implausible("no orders", title);
     if (tracks == 0) return implausible("no tracks", title);
@@ -108,10 +110,9 @@ Examination examineAmf(const Source& source, std::uint64_t start) {
     const Block o(source, start, at, orders * orderSize);
     for (unsigned i = 0; i < orders; ++i) {
         const std::size_t row = i * orderSize;
-        if (version >= 14 && (o.u16le(row) == 0 || o.u16le(row) > 256))
-            return implausible("pattern " + std::to_string(i) + " rows " +
-                                   std::to_string(o.u16le(row)) + " not in 1-256",
-                               title);
+        if (version >= 14)
+            if (auto reason = requireRange("rows", o.u16le(row), 1, 256))
+                return implausible(withNumber("pattern ", i, " ") + *reason, title);
         for (unsigned c = 0; c < channels; ++c) {
             const unsigned track = o.u16le(row + (version >= 14 ? 2 : 0) + std::size_t{2} * c);
             if (track > tracks)
@@ -131,10 +132,8 @@ Examination examineAmf(const Source& source, std::uint64_t start) {
     std::vector<std::uint32_t> lengthOf(samples + 1, 0);
     for (unsigned i = 0; i < samples; ++i) {
         const SampleFields f = old ? oldSampleAt(s, i * sampleSize) : sampleAt(s, i * sampleSize);
-        if (f.volume > 64)
-            return implausible(
-                "sample " + std::to_string(i + 1) + " volume " + std::to_string(f.volume) + " > 64",
-                title);
+        if (auto reason = requireRange("volume", f.volume, 0, kMaxVolume))
+            return implausible(withNumber("sample ", i + 1, " ") + *reason, title);
         if (f.index > samples)
             return implausible("sample " + std::to_string(i + 1) + " number " +
                                    std::to_string(f.index) + " > " + std::to_string(samples),

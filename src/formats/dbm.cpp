@@ -40,9 +40,8 @@ const Chunk* find(const std::vector<Chunk>& chunks, std::string_view id) {
 Examination examineDbm(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, DbmHeader::size);
     if (!h.has(DbmHeader::signature)) return implausible("no \"DBM0\"");
-    if (h.get(DbmHeader::trackerVersion) > 3)
-        return implausible("tracker version " + std::to_string(h.get(DbmHeader::trackerVersion)) +
-                           " > 3");
+    if (auto reason = requireRange("tracker version", h.get(DbmHeader::trackerVersion), 0, 3))
+        return implausible(std::move(*reason));
     const auto chunks =
         walkChunks(source, start, DbmHeader::size, ChunkRules{ByteOrder::Big, kIds});
     std::string title;
@@ -64,16 +63,16 @@ Examination examineDbm(const Source& source, std::uint64_t start) {
     const unsigned instruments = i.get(DbmInfo::instruments), samples = i.get(DbmInfo::samples),
                    songs = i.get(DbmInfo::songs), patterns = i.get(DbmInfo::patterns),
                    channels = i.get(DbmInfo::channels);
-    if (instruments > 255)
-        return implausible("instrument count " + std::to_string(instruments) + " > 255", title);
-    if (samples > 255)
-        return implausible("sample count " + std::to_string(samples) + " > 255", title);
-    if (songs == 0 || songs > 255)
-        return implausible("song count " + std::to_string(songs) + " is not 1-255", title);
-    if (patterns > 1024)
-        return implausible("pattern count " + std::to_string(patterns) + " > 1024", title);
-    if (channels == 0 || channels > 254)
-        return implausible("channel count " + std::to_string(channels) + " is not 1-254", title);
+    if (auto reason = requireRange("instrument count", instruments, 0, 255))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("sample count", samples, 0, 255))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("song count", songs, 1, 255))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("pattern count", patterns, 0, 1024))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("channel count", channels, 1, 254))
+        return implausible(std::move(*reason), title);
 
     std::uint64_t end = chunks.back().end();
     // A walk that ran to the input's end without the chunks the header promises: they lie past

@@ -71,16 +71,16 @@ Examination examineDsm(const Source& source, std::uint64_t start) {
         return implausible("SONG size " + std::to_string(chunks.front().size) + " < 64", title);
     const unsigned orders = song.get(DsmSong::orders), samples = song.get(DsmSong::samples),
                    patterns = song.get(DsmSong::patterns), channels = song.get(DsmSong::channels);
-    if (orders > 128) return implausible("order count " + std::to_string(orders) + " > 128", title);
-    if (samples > 256)
-        return implausible("sample count " + std::to_string(samples) + " > 256", title);
-    if (patterns > 256)
-        return implausible("pattern count " + std::to_string(patterns) + " > 256", title);
-    if (channels == 0 || channels > 16)
-        return implausible("channel count " + std::to_string(channels) + " is not 1-16", title);
-    if (song.get(DsmSong::restart) > 128)
-        return implausible(
-            "restart position " + std::to_string(song.get(DsmSong::restart)) + " > 128", title);
+    if (auto reason = requireRange("order count", orders, 0, 128))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("sample count", samples, 0, 256))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("pattern count", patterns, 0, 256))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("channel count", channels, 1, 16))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("restart position", song.get(DsmSong::restart), 0, 128))
+        return implausible(std::move(*reason), title);
 
     std::uint64_t end = chunks.back().end();
     if (riff) {

@@ -34,6 +34,7 @@ constexpr std::size_t kSamples = Header669::samples.at, kPatterns = Header669::p
 constexpr std::size_t kOrders = Header669::orders, kTempos = Header669::tempos,
                       kBreaks = Header669::breaks, kTableSize = Header669::tableSize;
 constexpr unsigned kEnd = 0xFF;
+constexpr unsigned kMaxSamples = 64, kMaxPatterns = 128;
 
 // Song messages are text: control characters other than NUL are rare.
 bool messageIsText(const Block& h) {
@@ -63,8 +64,9 @@ struct Counts {
 };
 
 bool countsFit(const Counts& c) {
-    return c.samples >= 1 && c.samples <= 64 && c.patterns >= 1 && c.patterns <= 128 &&
-           c.loop < 128 && c.first != kEnd && c.first < c.patterns;
+    return c.samples >= 1 && c.samples <= kMaxSamples && c.patterns >= 1 &&
+           c.patterns <= kMaxPatterns && c.loop < Header669::tableSize && c.first != kEnd &&
+           c.first < c.patterns;
 }
 
 }  // namespace
@@ -79,13 +81,14 @@ Examination examine669(const Source& source, std::uint64_t start) {
     const Counts counts(peek<4>(source, start, kSamples));
     if (!countsFit(counts)) {
         if (counts.samples == 0) return implausible("no samples");
-        if (counts.samples > 64)
-            return implausible(withNumber("sample count ", counts.samples, " > 64"));
+        if (auto reason = requireRange("sample count", counts.samples, 0, kMaxSamples))
+            return implausible(std::move(*reason));
         if (counts.patterns == 0) return implausible("no patterns");
-        if (counts.patterns > 128)
-            return implausible(withNumber("pattern count ", counts.patterns, " > 128"));
-        if (counts.loop >= 128)
-            return implausible(withNumber("loop order ", counts.loop, " >= 128"));
+        if (auto reason = requireRange("pattern count", counts.patterns, 0, kMaxPatterns))
+            return implausible(std::move(*reason));
+        if (counts.loop >= Header669::tableSize)
+            return implausible(withNumber("loop order ", counts.loop, " >= ") +
+                               std::to_string(Header669::tableSize));
         if (counts.first == kEnd) return implausible("empty order list");
         return implausible("order " + hex(counts.first) + " >= pattern count " +
                            std::to_string(counts.patterns));
@@ -108,14 +111,10 @@ Examination examine669(const Source& source, std::uint64_t start) {
     }
     if (!ended) return implausible("order list has no 0xFF end", title);
     for (std::size_t p = 0; p < patterns; ++p) {
-        if (h.u8(kTempos + p) > 15)
-            return implausible("pattern " + std::to_string(p) + " tempo " +
-                                   std::to_string(h.u8(kTempos + p)) + " > 15",
-                               title);
-        if (h.u8(kBreaks + p) > 63)
-            return implausible("pattern " + std::to_string(p) + " break row " +
-                                   std::to_string(h.u8(kBreaks + p)) + " > 63",
-                               title);
+        if (auto reason = requireRange("tempo", h.u8(kTempos + p), 0, 15))
+            return implausible(withNumber("pattern ", p, " ") + *reason, title);
+        if (auto reason = requireRange("break row", h.u8(kBreaks + p), 0, 63))
+            return implausible(withNumber("pattern ", p, " ") + *reason, title);
     }
     if (!messageIsText(h)) return implausible("song message is not text", title);
 

@@ -82,10 +82,8 @@ Examination examineFar(const Source& source, std::uint64_t start) {
         if (!(map.u8(i / 8) & (1u << (i % 8)))) continue;
         if (pastEnd(source, start, at, kSampleHeaderSize)) bound = Bound::AtLeast;
         const Block s(source, start, at, kSampleHeaderSize);
-        if (s.get(FarSample::volume) > 16)
-            return implausible("sample " + std::to_string(i + 1) + " volume " +
-                                   std::to_string(s.get(FarSample::volume)) + " > 16",
-                               title);
+        if (auto reason = requireRange("volume", s.get(FarSample::volume), 0, 16))
+            return implausible(withNumber("sample ", i + 1, " ") + *reason, title);
         at += kSampleHeaderSize + s.get(FarSample::length);
     }
     return measured(source, start, at, std::move(title), bound);

@@ -59,19 +59,18 @@ Examination examineImf(const Source& source, std::uint64_t start) {
     if (!h.has(ImfHeader::signature)) return implausible("no \"IM10\" at 60", title);
     const unsigned orders = h.get(ImfHeader::orders), patterns = h.get(ImfHeader::patterns),
                    instruments = h.get(ImfHeader::instruments);
-    if (orders > 256) return implausible("order count " + std::to_string(orders) + " > 256", title);
-    if (patterns > 256)
-        return implausible("pattern count " + std::to_string(patterns) + " > 256", title);
-    if (instruments > 255)
-        return implausible("instrument count " + std::to_string(instruments) + " > 255", title);
+    if (auto reason = requireRange("order count", orders, 0, 256))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("pattern count", patterns, 0, 256))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("instrument count", instruments, 0, 255))
+        return implausible(std::move(*reason), title);
     bool anyChannel = false;
     for (unsigned c = 0; c < ImfHeader::channelCount; ++c) {
         const unsigned status =
             h.get(ImfChannel::status, ImfHeader::channels + c * ImfChannel::size);
-        if (status > 2)
-            return implausible(
-                "channel " + std::to_string(c + 1) + " status " + std::to_string(status) + " > 2",
-                title);
+        if (auto reason = requireRange("status", status, 0, 2))
+            return implausible(withNumber("channel ", c + 1, " ") + *reason, title);
         anyChannel = anyChannel || status < 2;
     }
     if (!anyChannel) return implausible("no channel enabled", title);
@@ -108,9 +107,8 @@ Examination examineImf(const Source& source, std::uint64_t start) {
         // Only the sample count is read, in a block of its own.
         constexpr auto count = ImfInstrument::samples;
         const unsigned samples = Block(source, start, at + count.at, count.width()).u16le(0);
-        if (samples > kMaxSamplesPerInstrument)
-            return missing("instrument " + std::to_string(i + 1) + " sample count " +
-                           std::to_string(samples) + " > 120");
+        if (auto reason = requireRange("sample count", samples, 0, kMaxSamplesPerInstrument))
+            return missing(withNumber("instrument ", i + 1, " ") + *reason);
         at += kInstrumentSize;
         for (unsigned j = 0; j < samples && !cut; ++j) {
             if ((cut = pastEnd(source, start, at, kSampleSize))) {

@@ -111,17 +111,16 @@ Examination examineIt(const Source& source, std::uint64_t start) {
     for (const auto& [field, name] : {std::pair{ItHeader::globalVolume, "global volume"},
                                       std::pair{ItHeader::mixVolume, "mix volume"},
                                       std::pair{ItHeader::panSeparation, "pan separation"}})
-        if (h.get(field) > 128)
-            return implausible(std::string(name) + " " + std::to_string(h.get(field)) + " > 128",
-                               title);
-    if (orders > kMaxOrders)
-        return implausible("order count " + std::to_string(orders) + " > 1024", title);
-    if (instruments > kMaxInstruments)
-        return implausible("instrument count " + std::to_string(instruments) + " > 256", title);
-    if (samples > kMaxSamples)
-        return implausible("sample count " + std::to_string(samples) + " > 4000", title);
-    if (patterns > kMaxPatterns)
-        return implausible("pattern count " + std::to_string(patterns) + " > 4000", title);
+        if (auto reason = requireRange(name, h.get(field), 0, 128))
+            return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("order count", orders, 0, kMaxOrders))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("instrument count", instruments, 0, kMaxInstruments))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("sample count", samples, 0, kMaxSamples))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("pattern count", patterns, 0, kMaxPatterns))
+        return implausible(std::move(*reason), title);
 
     const std::size_t tables = orders + 4 * (instruments + samples + patterns);
     const std::uint64_t tablesEnd = kHeaderSize + tables;
@@ -196,10 +195,8 @@ Examination examineIt(const Source& source, std::uint64_t start) {
         // The unused bytes are not read.
         const Block p(source, start, at, ItPattern::rows.end());
         const unsigned rows = p.get(ItPattern::rows);
-        if (rows < 1 || rows > 1024)
-            return implausible(
-                "pattern " + std::to_string(i) + " rows " + std::to_string(rows) + " not in 1-1024",
-                title);
+        if (auto reason = requireRange("rows", rows, 1, 1024))
+            return implausible(withNumber("pattern ", i, " ") + *reason, title);
         end = std::max(end, at + ItPattern::size + p.get(ItPattern::packedSize));
     }
     if (bound == Bound::Known) end = trackerExtensionsEnd(source, start, end, instruments, false);

@@ -301,10 +301,10 @@ Examination examineMed(const Source& source, std::uint64_t start) {
     const Block song(source, start, songAt + MedSong::proper, MedSongProper::size);
     const unsigned blocks = song.get(MedSongProper::blocks),
                    samples = song.get(MedSongProper::samples);
-    if (blocks == 0 || blocks > kMaxBlocks)
-        return implausible("block count " + std::to_string(blocks) + " is not 1-32767", title);
-    if (samples > kMaxSamples)
-        return implausible("sample count " + std::to_string(samples) + " > 63", title);
+    if (auto reason = requireRange("block count", blocks, 1, kMaxBlocks))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("sample count", samples, 0, kMaxSamples))
+        return implausible(std::move(*reason), title);
     if (outside(blocksAt, 4 * std::uint64_t{blocks}))
         return implausible(where("block array", blocksAt), title);
     const Block blockArray(source, start, blocksAt, std::size_t{4} * blocks);

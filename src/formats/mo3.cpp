@@ -85,16 +85,17 @@ SampleBytes sampleBytes(const std::vector<std::uint8_t>& music, unsigned version
                    restart = h.get(M::restart), patterns = h.get(M::patterns),
                    tracks = h.get(M::tracks), instruments = h.get(M::instruments),
                    samples = h.get(M::samples);
-    if (channels == 0 || channels > 64)
-        return {0, {}, "channel count " + std::to_string(channels) + " is not 1-64"};
+    if (auto reason = requireRange("channel count", channels, 1, 64))
+        return {0, {}, std::move(*reason)};
     if (restart > orders)
         return {0,
                 {},
                 "restart position " + std::to_string(restart) + " > order count " +
                     std::to_string(orders)};
-    if (instruments > 255)
-        return {0, {}, "instrument count " + std::to_string(instruments) + " > 255"};
-    if (samples > 4000) return {0, {}, "sample count " + std::to_string(samples) + " > 4000"};
+    if (auto reason = requireRange("instrument count", instruments, 0, 255))
+        return {0, {}, std::move(*reason)};
+    if (auto reason = requireRange("sample count", samples, 0, 4000))
+        return {0, {}, std::move(*reason)};
     if (!complete) return {0, {}, {}, true};
     c.skip(orders + std::uint64_t{patterns} * channels * 2 + std::uint64_t{patterns} * 2);
     for (unsigned i = 0; i < tracks && c.offset() < size; ++i) {
@@ -141,7 +142,8 @@ Examination examineMo3(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, Mo3Header::size);
     if (!h.has(Mo3Header::signature)) return implausible("no \"MO3\"");
     const unsigned version = h.get(Mo3Header::version);
-    if (version > 5) return implausible("version " + std::to_string(version) + " > 5");
+    if (auto reason = requireRange("version", version, 0, 5))
+        return implausible(std::move(*reason));
     const std::uint64_t music = h.get(Mo3Header::musicSize);
     if (music <= kMusicHeaderSize || music >= kMaxMusicSize)
         return implausible("music data size " + std::to_string(music) + " is not 423-512M");
@@ -151,9 +153,8 @@ Examination examineMo3(const Source& source, std::uint64_t start) {
         if (pastEnd(source, start, 0, Mo3Header::size))
             return measured(source, start, Mo3Header::size, {}, Bound::AtLeast);
         const std::uint64_t packed = h.get(Mo3Header::packedSize);
-        if (packed == 0 || packed > 2 * music)
-            return implausible("packed music size " + std::to_string(packed) + " is not 1-" +
-                               std::to_string(2 * music));
+        if (auto reason = requireRange("packed music size", packed, 1, 2 * music))
+            return implausible(std::move(*reason));
         packedAt = Mo3Header::size;
         packedEnd = Mo3Header::size + packed;
         if (packedEnd > rest) return measured(source, start, packedEnd, {});

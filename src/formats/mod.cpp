@@ -34,6 +34,7 @@ static_assert(ModHeader::samples + ModHeader::sampleCount * ModSample::size ==
 
 constexpr std::size_t kHeaderSize = ModHeader::size;
 constexpr std::size_t kSamples = ModHeader::sampleCount, kOrderCount = ModHeader::orderCount;
+constexpr unsigned kPatternLimit = 128;  // order entries from here name no pattern
 constexpr unsigned kMaxFinetune = 15, kMaxVolume = 64;
 
 // The sample header's finetune: checked unless the tag says the byte holds other data.
@@ -150,8 +151,10 @@ Examination examineMod(const Source& source, std::uint64_t start) {
     unsigned patterns = 0;
     for (std::size_t i = 0; i < kOrderCount; ++i) {
         const unsigned order = h.u8(ModHeader::orders + i);
-        if (order >= 128) {
-            if (i < songLength) return implausible("order " + hex(order) + " >= 128", title);
+        if (order >= kPatternLimit) {
+            if (i < songLength)
+                return implausible("order " + hex(order) + " >= " + std::to_string(kPatternLimit),
+                                   title);
             continue;
         }
         if (order + 1 > patterns) patterns = order + 1;

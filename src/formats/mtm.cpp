@@ -49,12 +49,12 @@ Examination examineMtm(const Source& source, std::uint64_t start) {
     const unsigned comment = h.get(MtmHeader::commentLength), samples = h.get(MtmHeader::samples),
                    rows = h.get(MtmHeader::rowsPerTrack);
     const unsigned channels = h.get(MtmHeader::channels);
-    if (lastOrder > 127)
-        return implausible("last order " + std::to_string(lastOrder) + " > 127", title);
-    if (channels == 0 || channels > 32)
-        return implausible("channel count " + std::to_string(channels) + " not in 1-32", title);
-    if (rows == 0 || rows > 64)
-        return implausible("rows per track " + std::to_string(rows) + " not in 1-64", title);
+    if (auto reason = requireRange("last order", lastOrder, 0, 127))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("channel count", channels, 1, 32))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("rows per track", rows, 1, 64))
+        return implausible(std::move(*reason), title);
     const unsigned patterns = lastPattern + 1;
 
     const std::size_t orderAt = samples * kSampleSize;
@@ -62,10 +62,8 @@ Examination examineMtm(const Source& source, std::uint64_t start) {
     std::uint64_t sampleBytes = 0;
     for (unsigned i = 0; i < samples; ++i) {
         const std::size_t at = i * kSampleSize;
-        if (s.get(MtmSample::volume, at) > 64)
-            return implausible("sample " + std::to_string(i + 1) + " volume " +
-                                   std::to_string(s.get(MtmSample::volume, at)) + " > 64",
-                               title);
+        if (auto reason = requireRange("volume", s.get(MtmSample::volume, at), 0, 64))
+            return implausible(withNumber("sample ", i + 1, " ") + *reason, title);
         sampleBytes += s.get(MtmSample::length, at);
     }
     for (unsigned i = 0; i <= lastOrder; ++i)

@@ -69,19 +69,18 @@ Examination examineOkt(const Source& source, std::uint64_t start) {
     std::vector<std::uint64_t> dataSizes;  // of the samples that have an SBOD, in order
     for (unsigned i = 0; i < samples; ++i) {
         const std::size_t at = i * kSampleSize;
-        if (s.get(OktSample::volume, at) > 64)
-            return implausible("sample " + std::to_string(i + 1) + " volume " +
-                               std::to_string(s.get(OktSample::volume, at)) + " > 64");
+        if (auto reason = requireRange("volume", s.get(OktSample::volume, at), 0, 64))
+            return implausible(withNumber("sample ", i + 1, " ") + *reason);
         if (s.get(OktSample::length, at) != 0) dataSizes.push_back(s.get(OktSample::length, at));
     }
     const unsigned patterns =
         Block(source, start, chunks[3].body, OktCount::size).get(OktCount::value);
     const unsigned orders =
         Block(source, start, chunks[4].body, OktCount::size).get(OktCount::value);
-    if (patterns == 0 || patterns > kMaxPatterns)
-        return implausible("pattern count " + std::to_string(patterns) + " is not 1-64");
-    if (orders == 0 || orders > kMaxOrders)
-        return implausible("song length " + std::to_string(orders) + " is not 1-128");
+    if (auto reason = requireRange("pattern count", patterns, 1, kMaxPatterns))
+        return implausible(std::move(*reason));
+    if (auto reason = requireRange("song length", orders, 1, kMaxOrders))
+        return implausible(std::move(*reason));
     const Block order(source, start, chunks[5].body, kMaxOrders);
     for (unsigned i = 0; i < orders; ++i)
         if (order.u8(i) >= patterns)

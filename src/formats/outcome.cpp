@@ -59,17 +59,22 @@ std::string withNumber(std::string_view before, std::uint64_t n, std::string_vie
 
 std::string rangeReason(std::string_view what, std::uint64_t n, std::uint64_t lo,
                         std::uint64_t hi) {
-    std::string s(what);
-    s += ' ';
-    s += std::to_string(n);
+    // One allocation: the 669 examiner gives these reasons to every stray "if" in a flood.
+    char digits[3][20];
+    const auto text = [&](int i, std::uint64_t v) {
+        return std::string_view(digits[i],
+                                std::to_chars(digits[i], digits[i] + 20, v).ptr - digits[i]);
+    };
+    const std::string_view number = text(0, n), low = text(1, lo), high = text(2, hi);
+    std::string s;
+    s.reserve(what.size() + number.size() + low.size() + high.size() + 9);
+    s.append(what).append(1, ' ').append(number);
     if (lo == 0) {
-        s += " > ";
+        s.append(" > ");
     } else {
-        s += " not in ";
-        s += std::to_string(lo);
-        s += '-';
+        s.append(" not in ").append(low).append(1, '-');
     }
-    s += std::to_string(hi);
+    s.append(high);
     return s;
 }
 

@@ -72,11 +72,13 @@ Examination examineOld(const Source& source, std::uint64_t start) {
     const unsigned orders = h.get(H::orders), patterns = h.get(H::patterns),
                    samples = h.get(H::samples);
     const unsigned channels = std::max(h.get(H::channels), h.get(H::channelsUsed));
-    if (channels == 0 || channels > 32)
-        return implausible("channel count " + std::to_string(channels) + " not in 1-32", title);
-    if (orders > 256 || patterns > 256 || samples > 256)
+    if (auto reason = requireRange("channel count", channels, 1, 32))
+        return implausible(std::move(*reason), title);
+    constexpr unsigned kMaxCount = 256;
+    if (orders > kMaxCount || patterns > kMaxCount || samples > kMaxCount)
         return implausible("counts " + std::to_string(orders) + "/" + std::to_string(patterns) +
-                               "/" + std::to_string(samples) + " above 256",
+                               "/" + std::to_string(samples) + " above " +
+                               std::to_string(kMaxCount),
                            title);
     const std::uint64_t orderAt = h.get(H::orderAt), panAt = h.get(H::panAt),
                         patternAt = h.get(H::patternAt);

@@ -64,14 +64,14 @@ Examination examinePtm(const Source& source, std::uint64_t start) {
         return implausible("byte 28 is " + hex(h.get(PtmHeader::eof)) + ", not 0x1A", title);
     const unsigned orders = h.get(PtmHeader::orders), samples = h.get(PtmHeader::samples),
                    patterns = h.get(PtmHeader::patterns), channels = h.get(PtmHeader::channels);
-    if (orders == 0 || orders > 256)
-        return implausible("order count " + std::to_string(orders) + " is not 1-256", title);
-    if (samples == 0 || samples > 255)
-        return implausible("sample count " + std::to_string(samples) + " is not 1-255", title);
-    if (patterns == 0 || patterns > 128)
-        return implausible("pattern count " + std::to_string(patterns) + " is not 1-128", title);
-    if (channels == 0 || channels > 32)
-        return implausible("channel count " + std::to_string(channels) + " is not 1-32", title);
+    if (auto reason = requireRange("order count", orders, 1, 256))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("sample count", samples, 1, 255))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("pattern count", patterns, 1, 128))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("channel count", channels, 1, 32))
+        return implausible(std::move(*reason), title);
     for (unsigned i = 0; i < orders; ++i) {
         const unsigned order = h.u8(PtmHeader::orderList + i);
         if (order != 0xFF && order >= patterns)

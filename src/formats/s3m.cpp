@@ -88,12 +88,12 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
         return implausible("type " + hex(h.get(S3mHeader::type)) + " != 0x10", title);
     const unsigned orders = h.get(S3mHeader::orders), instruments = h.get(S3mHeader::instruments),
                    patterns = h.get(S3mHeader::patterns);
-    if (orders > kMaxOrders)
-        return implausible("order count " + std::to_string(orders) + " > 256", title);
-    if (instruments > kMaxInstruments)
-        return implausible("instrument count " + std::to_string(instruments) + " > 256", title);
-    if (patterns > kMaxPatterns)
-        return implausible("pattern count " + std::to_string(patterns) + " > 256", title);
+    if (auto reason = requireRange("order count", orders, 0, kMaxOrders))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("instrument count", instruments, 0, kMaxInstruments))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("pattern count", patterns, 0, kMaxPatterns))
+        return implausible(std::move(*reason), title);
 
     const std::size_t tables = orders + 2 * (instruments + patterns);
     const Block t(source, start, kHeaderSize, tables);
@@ -117,9 +117,8 @@ Examination examineS3m(const Source& source, std::uint64_t start) {
         }
         const Block ins(source, start, at, kInstrumentSize);
         const unsigned type = ins.get(S3mInstrument::type);
-        if (type > 7)
-            return implausible("instrument " + number + " type " + std::to_string(type) + " > 7",
-                               title);
+        if (auto reason = requireRange("type", type, 0, 7))
+            return implausible("instrument " + number + " " + *reason, title);
         end = std::max(end, at + kInstrumentSize);
         if (type != 1) continue;
         const unsigned flags = ins.get(S3mInstrument::flags);

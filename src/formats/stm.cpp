@@ -47,10 +47,11 @@ Examination examineStm(const Source& source, std::uint64_t start) {
     if (major != 2 || (minor != 0 && minor != 10 && minor != 20 && minor != 21))
         return implausible("version " + std::to_string(major) + "." + std::to_string(minor), title);
     const unsigned patterns = h.get(StmHeader::patterns), volume = h.get(StmHeader::globalVolume);
-    if (patterns > kMaxPatterns)
-        return implausible("pattern count " + std::to_string(patterns) + " > 64", title);
-    if (volume > 64 && volume != 0x58)
-        return implausible("global volume " + std::to_string(volume) + " > 64", title);
+    if (auto reason = requireRange("pattern count", patterns, 0, kMaxPatterns))
+        return implausible(std::move(*reason), title);
+    if (volume != 0x58)
+        if (auto reason = requireRange("global volume", volume, 0, 64))
+            return implausible(std::move(*reason), title);
 
     const std::size_t orderCount = minor == 0 ? 64 : 128;
     const Block s(source, start, kHeaderSize, kSamples * kSampleSize + orderCount);
@@ -73,8 +74,9 @@ Examination examineStm(const Source& source, std::uint64_t start) {
     }
     for (std::size_t i = 0; i < orderCount; ++i) {
         const unsigned order = s.u8(kSamples * kSampleSize + i);
-        if (order != 99 && order != 255 && order >= 64)
-            return implausible("order " + hex(order) + " >= 64", title);
+        if (order != 99 && order != 255 && order >= kMaxPatterns)
+            return implausible("order " + hex(order) + " >= " + std::to_string(kMaxPatterns),
+                               title);
     }
 
     Cursor cells(source, start, kHeaderSize + kSamples * kSampleSize + orderCount);

@@ -54,8 +54,8 @@ Examination examineUlt(const Source& source, std::uint64_t start) {
     }
     c.skip(samples * sampleSize + kOrders);
     const unsigned channels = c.u8() + 1, patterns = c.u8() + 1;
-    if (channels > 32)
-        return implausible("channel count " + std::to_string(channels) + " > 32", title);
+    if (auto reason = requireRange("channel count", channels, 0, 32))
+        return implausible(std::move(*reason), title);
     if (version >= '3') c.skip(channels);
 
     for (unsigned track = 0; track < channels * patterns && !source.cut(); ++track) {

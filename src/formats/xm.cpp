@@ -88,9 +88,8 @@ void walkPatterns(const Source& source, std::uint64_t start, unsigned version, u
         else if (p.get(XmPattern::packing) != 0)
             w.error = "pattern " + std::to_string(i) + " packing type " +
                       std::to_string(p.get(XmPattern::packing));
-        else if (rows == 0 || rows > kMaxRows)
-            w.error =
-                "pattern " + std::to_string(i) + " rows " + std::to_string(rows) + " not in 1-256";
+        else if (auto reason = requireRange("rows", rows, 1, kMaxRows))
+            w.error = withNumber("pattern ", i, " ") + *reason;
         w.at += headerLength + packed;
     }
 }
@@ -108,8 +107,8 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         const Block ins(source, start, w.at, kInstrumentFixed);
         const std::uint32_t size = ins.get(XmInstrument::headerSize);
         const unsigned samples = ins.get(XmInstrument::samples);
-        if (samples > kMaxSamplesPerInstrument) {
-            w.error = "instrument " + number + " sample count " + std::to_string(samples) + " > 32";
+        if (auto reason = requireRange("sample count", samples, 0, kMaxSamplesPerInstrument)) {
+            w.error = "instrument " + number + " " + *reason;
             return;
         }
         if (size > 0x10000) {
@@ -156,14 +155,14 @@ Examination examineXm(const Source& source, std::uint64_t start) {
     const unsigned patterns = h.get(XmHeader::patterns), instruments = h.get(XmHeader::instruments);
     if (headerSize < 20 || headerSize > 0x10000)
         return implausible("header size " + std::to_string(headerSize), title);
-    if (songLength > 256)
-        return implausible("song length " + std::to_string(songLength) + " > 256", title);
-    if (channels == 0 || channels > kMaxChannels)
-        return implausible("channel count " + std::to_string(channels) + " not in 1-128", title);
-    if (patterns > kMaxPatterns)
-        return implausible("pattern count " + std::to_string(patterns) + " > 256", title);
-    if (instruments > kMaxInstruments)
-        return implausible("instrument count " + std::to_string(instruments) + " > 255", title);
+    if (auto reason = requireRange("song length", songLength, 0, 256))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("channel count", channels, 1, kMaxChannels))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("pattern count", patterns, 0, kMaxPatterns))
+        return implausible(std::move(*reason), title);
+    if (auto reason = requireRange("instrument count", instruments, 0, kMaxInstruments))
+        return implausible(std::move(*reason), title);
 
     Walk w{kPreamble + headerSize, {}};
     std::uint64_t sampleBytes = 0;

@@ -1,6 +1,7 @@
 #include "support/extra_module_fixtures.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "support/byte_writer.hpp"
 
@@ -123,6 +124,91 @@ std::string ptmModule(std::string_view title) {
         .text("PTMS");
     w.u8(0x20).u8(49).u8(1).u8(0).zeros(63);  // a note on row 0, channel 0; 63 empty rows
     w.padTo(kData).text(sampleData());
+    return w.bytes();
+}
+
+std::string ptmTwoPatternsModule(std::string_view title) {
+    // Row 0 in each channel with one of the packed row's parts: note and sample, effect,
+    // volume, then all three; 63 empty rows.
+    const auto pattern = [](unsigned sample) {
+        ByteWriter p;
+        p.u8(0x20).u8(49).u8(sample).u8(0x41).u8(0x0F).u8(6).u8(0x82).u8(48);
+        p.u8(0xE3).u8(51).u8(sample).u8(0x0F).u8(6).u8(32).u8(0).zeros(63);
+        return p.bytes();
+    };
+    // Pattern 1 first, pattern 0 last: a pointer read one entry off either way gives another end.
+    constexpr std::size_t kPattern1 = 608 + 2 * 80;
+    const std::size_t data1 = (kPattern1 + pattern(2).size() + 15) / 16 * 16;
+    const std::size_t data2 = data1 + kSampleBytes, pattern0 = (data2 + 500 + 15) / 16 * 16;
+    ByteWriter w;
+    w.text(title, 28).u8(0x1A).u8(0x03).u8(0x02).u8(0);
+    w.u16le(2).u16le(2).u16le(2).u16le(4).u16le(0).u16le(0).text("PTMF").zeros(16);
+    w.fill(32, 7).u8(0).u8(1).fill(254, 0xFF);  // pannings, the order list
+    w.u16le(static_cast<unsigned>(pattern0 / 16)).u16le(kPattern1 / 16);
+    w.zeros(std::size_t{126} * 2);
+    // Sample 1 holds 500 16-bit frames, sample 2 500 8-bit ones; lengths are in bytes.
+    for (unsigned i = 0; i < 2; ++i)
+        w.u8(i == 0 ? 0x11 : 0x01)
+            .text(i == 0 ? "SIXTEEN.RAW" : "EIGHT.RAW", 12)
+            .u8(64)
+            .u16le(8363)
+            .u16le(0)
+            .u32le(static_cast<std::uint32_t>(i == 0 ? data1 : data2))
+            .u32le(i == 0 ? kSampleBytes : 500)
+            .u32le(0)
+            .u32le(0)
+            .zeros(14)
+            .text(i == 0 ? "SIXTEEN" : "EIGHT", 28)
+            .text("PTMS");
+    w.text(pattern(2)).padTo(data1).text(sampleData()).text(sampleData().substr(0, 500));
+    w.padTo(pattern0).text(pattern(1));
+    return w.bytes();
+}
+
+std::string gdmTextsModule(GdmText last, std::string_view title) {
+    constexpr std::uint32_t kOrders = 157, kPatterns = kOrders + 2, kPatternSize = 2 + 4 + 63;
+    constexpr std::uint32_t kSampleHead = kPatterns + 2 * kPatternSize;
+    constexpr std::uint32_t kData = kSampleHead + 2 * 62, kTexts = kData + kSampleBytes + 500;
+    const std::string message = "A SONG MESSAGE, ONE OF THREE TEXTS", scrolly = "SCROLLY SCRIPT",
+                      graphic(24, '\xDB');
+    // The three texts in their order, the one named by `last` moved to the end.
+    std::vector<GdmText> order{GdmText::Message, GdmText::Scrolly, GdmText::Graphic};
+    std::rotate(order.begin(), std::find(order.begin(), order.end(), last) + 1, order.end());
+    std::uint32_t at = kTexts, messageAt = 0, scrollyAt = 0, graphicAt = 0;
+    std::string texts;
+    for (const GdmText t : order) {
+        const std::string& text = t == GdmText::Message   ? message
+                                  : t == GdmText::Scrolly ? scrolly
+                                                          : graphic;
+        (t == GdmText::Message ? messageAt : t == GdmText::Scrolly ? scrollyAt : graphicAt) = at;
+        texts += text;
+        at += static_cast<std::uint32_t>(text.size());
+    }
+    ByteWriter w;
+    w.text("GDM\xFE").text(title, 32).text("Glintharbor", 32).text("\r\n\x1A").text("GMFS");
+    w.u8(1).u8(0).u16le(0).u8(1).u8(0);
+    w.u8(0).u8(15).u8(15).u8(0).fill(28, 0xFF);  // four channels
+    w.u8(64).u8(6).u8(125).u16le(1);
+    w.u32le(kOrders).u8(1).u32le(kPatterns).u8(1).u32le(kSampleHead).u32le(kData).u8(1);
+    w.u32le(messageAt).u32le(static_cast<std::uint32_t>(message.size()));
+    w.u32le(scrollyAt).u16le(static_cast<unsigned>(scrolly.size()));
+    w.u32le(graphicAt).u16le(static_cast<unsigned>(graphic.size()));
+    w.u8(0).u8(1);  // order list
+    // Two patterns: a note in channel 1, then in channel 2, and 63 rows.
+    w.u16le(kPatternSize).u8(0x20).u8(0x41).u8(1).u8(0).zeros(63);
+    w.u16le(kPatternSize).u8(0x21).u8(0x43).u8(2).u8(0).zeros(63);
+    for (unsigned i = 0; i < 2; ++i)
+        w.text(i == 0 ? "GDM SAMPLE" : "GDM SHORT", 32)
+            .text(i == 0 ? "SAMPLE.RAW" : "SHORT.RAW", 12)
+            .u8(0)
+            .u32le(i == 0 ? kSampleBytes : 500)
+            .u32le(0)
+            .u32le(0)
+            .u8(0)
+            .u16le(8363)
+            .u8(64)
+            .u8(8);
+    w.text(sampleData()).text(sampleData().substr(0, 500)).text(texts);
     return w.bytes();
 }
 
@@ -455,15 +541,48 @@ class Mo3Packer {
     unsigned left_ = 0;
 };
 
+// The MO3 file around `music`, whose channel volumes and pannings (64 bytes each) start at
+// `runs`: its music data packed as literals, but each 64-byte run as its first byte and a copy
+// of the byte before (once with the distance given, once with it reused), and the 256 zeros
+// after the 16 that follow the pannings as a copy from 16 bytes back; then `samples`.
+std::string mo3File(const std::string& music, std::size_t runs, unsigned version,
+                    const std::string& samples) {
+    Mo3Packer packer(music[0]);
+    for (std::size_t at = 1; at < music.size();) {
+        if (at == runs || at == runs + 64) {
+            packer.literal(music[at]);
+            packer.copy(1, 63, at != runs);
+            at += 64;
+        } else if (at == runs + 128 + 16) {
+            packer.copy(16, 256, false);  // the macros' zeros, overlapping the 16 just before
+            at += 256;
+        } else {
+            packer.literal(music[at++]);
+        }
+    }
+    ByteWriter w;
+    w.text("MO3").u8(version).u32le(static_cast<std::uint32_t>(music.size()));
+    if (version >= 5) w.u32le(static_cast<std::uint32_t>(packer.bytes().size()));
+    w.text(packer.bytes()).text(samples);
+    return w.bytes();
+}
+
+// The music data's header of a 4-channel S3M; where its channel volumes begin.
+std::size_t mo3MusicHeader(ByteWriter& music, std::string_view title, unsigned patterns,
+                           unsigned samples) {
+    music.text(title).u8(0).u8(0);  // title, empty message
+    music.u8(4).u16le(patterns).u16le(0).u16le(patterns).u16le(1).u16le(0).u16le(samples);
+    music.u8(6).u8(125).u32le(0x20002).u8(64).u8(128).u8(0);
+    const std::size_t runs = music.size();  // channel volumes, then pannings: 64 bytes each
+    music.fill(64, 64).fill(64, 0x80).zeros(16 + 256);
+    return runs;
+}
+
 }  // namespace
 
 std::string mo3Module(std::string_view title, unsigned version) {
     ByteWriter music;
-    music.text(title).u8(0).u8(0);  // title, empty message
-    music.u8(4).u16le(1).u16le(0).u16le(1).u16le(1).u16le(0).u16le(1).u8(6).u8(125);
-    music.u32le(0x20002).u8(64).u8(128).u8(0);
-    const std::size_t runs = music.size();  // channel volumes, then pannings: 64 bytes each
-    music.fill(64, 64).fill(64, 0x80).zeros(16 + 256);
+    const std::size_t runs = mo3MusicHeader(music, title, 1, 1);
     music.u8(0);                                          // order list
     music.u16le(0).u16le(0).u16le(0).u16le(0).u16le(64);  // track of each channel; rows
     music.u32le(1).u8(0);                                 // the one (empty) track
@@ -471,27 +590,30 @@ std::string mo3Module(std::string_view title, unsigned version) {
     if (version >= 5) music.u8(0);
     music.u32le(8363).u8(0).u8(64).u16le(0xFFFF).u32le(kSampleBytes).u32le(0).u32le(0);
     music.u16le(0).zeros(4).u8(64).u32le(0).u32le(0).u32le(0).u16le(0);  // plain 8-bit PCM
-    // Literals, but each 64-byte run as its first byte and a copy of the byte before (once with
-    // the distance given, once with it reused), and 256 zeros as a copy from 16 bytes back.
-    const std::string& plain = music.bytes();
-    Mo3Packer packer(plain[0]);
-    for (std::size_t at = 1; at < plain.size();) {
-        if (at == runs || at == runs + 64) {
-            packer.literal(plain[at]);
-            packer.copy(1, 63, at != runs);
-            at += 64;
-        } else if (at == runs + 128 + 16) {
-            packer.copy(16, 256, false);  // the macros' zeros, overlapping the 16 just before
-            at += 256;
-        } else {
-            packer.literal(plain[at++]);
-        }
+    return mo3File(music.bytes(), runs, version, sampleData());
+}
+
+std::string mo3PackedSamplesModule(std::string_view title) {
+    constexpr std::uint32_t kPacked = 300;
+    ByteWriter music;
+    const std::size_t runs = mo3MusicHeader(music, title, 2, 2);
+    music.u8(0).u8(1);                               // order list
+    for (int p = 0; p < 2; ++p) music.zeros(4 * 2);  // both patterns: the one track in each channel
+    music.u16le(64).u16le(64);                       // rows
+    music.u32le(1).u8(0);                            // the one (empty) track
+    // Sample 1: 250 frames of plain 16-bit stereo (1000 bytes); sample 2: 1000 frames packed
+    // with deltas into 300 bytes.
+    for (unsigned i = 0; i < 2; ++i) {
+        music.text(i == 0 ? "MO3 STEREO" : "MO3 PACKED").u8(0).u8(0);  // name, file name
+        music.u32le(8363).u8(0).u8(64).u16le(0xFFFF).u32le(i == 0 ? 250 : 1000).u32le(0).u32le(0);
+        music.u16le(i == 0 ? 0x0401 : 0x2000).zeros(4).u8(64).u32le(0).u32le(0);
+        music.u32le(i == 0 ? 0 : kPacked).u16le(0);
     }
-    ByteWriter w;
-    w.text("MO3").u8(version).u32le(static_cast<std::uint32_t>(plain.size()));
-    if (version >= 5) w.u32le(static_cast<std::uint32_t>(packer.bytes().size()));
-    w.text(packer.bytes()).text(sampleData());
-    return w.bytes();
+    std::string samples;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 250; ++i) samples += std::string{'\0', (i / 8) % 2 ? '\xC0' : '\x40'};
+    samples += std::string(kPacked, '\x55');
+    return mo3File(music.bytes(), runs, 5, samples);
 }
 
 }  // namespace fixtures

@@ -12,7 +12,14 @@ std::string oktModule();
 std::string dbmModule(std::string_view title = "DBM FIXTURE");
 std::string dsmModule(std::string_view title = "DSM FIXTURE");
 std::string ptmModule(std::string_view title = "PTM FIXTURE");
+// Two patterns whose packed rows use each part alone (note and sample, effect, volume) and all
+// together; a 16-bit sample; pattern 0 stored after the sample data, last.
+std::string ptmTwoPatternsModule(std::string_view title = "PTM TWO");
 std::string gdmModule(std::string_view title = "GDM FIXTURE");
+// Two patterns, two samples, then the song message, scrolly script and text graphic, with
+// `last` stored after the other two.
+enum class GdmText { Message, Scrolly, Graphic };
+std::string gdmTextsModule(GdmText last, std::string_view title = "GDM TEXTS");
 // `declaredInstruments` is the header's instrument count; only the first instrument is stored.
 std::string imfModule(std::string_view title = "IMF FIXTURE", unsigned declaredInstruments = 1);
 // An MMD0 whose song name comes last; without `statedLength` its module length field is 0.
@@ -30,6 +37,9 @@ std::string j2bModule(std::string_view title = "J2B FIXTURE");
 // packed as literals and back-references (new and reused distances). Before version 5 there is
 // no packed size and no sample file name.
 std::string mo3Module(std::string_view title = "MO3 FIXTURE", unsigned version = 5);
+// A version 5 MO3 with two patterns, a plain 16-bit stereo sample and a delta-packed one, whose
+// stored size the sample header gives.
+std::string mo3PackedSamplesModule(std::string_view title = "MO3 PACKED");
 
 // A packed index of an Unreal package: sign and 6 bits, then 7 bits a byte.
 std::string unrealIndex(long value);

@@ -14,6 +14,12 @@ std::vector<KindFixture> kindCatalogue() {
         {"mod 8-channel M.K.", Kind::MOD, modEightChannelsTaggedMk(), "EIGHT MK", "mod", 8, 2, 31},
         {"s3m", Kind::S3M, s3mModule(), "S3M FIXTURE", "s3m", 4, 1, 1},
         {"s3m padded", Kind::S3M, s3mModule("PADDED", true), "PADDED", "s3m", 4, 1, 1},
+        // xmp recognises no S3M without instruments.
+        {"s3m pannings last", Kind::S3M, s3mPanningsLastModule(), "S3M PANNINGS", "s3m", 4, 1, 0,
+         false},
+        {"s3m 16-bit stereo last", Kind::S3M, s3mStereoModule(), "S3M STEREO", "s3m", 4, 2, 2},
+        {"s3m packed rows last", Kind::S3M, s3mStereoModule("S3M ROWS", true), "S3M ROWS", "s3m", 4,
+         2, 2},
         {"stm", Kind::STM, stmModule(), "STM FIXTURE", "stm", 4, 1, 31},
         {"stm converted", Kind::STM, stmModule("CONVERTED", "BMOD2STM"), "CONVERTED", "stm", 4, 1,
          31},
@@ -22,6 +28,7 @@ std::vector<KindFixture> kindCatalogue() {
         {"mtm", Kind::MTM, mtmModule(), "Tracker Tune", "mtm", 4, 1, 1},
         {"far", Kind::FAR, farModule(), "FAR FIXTURE", "far", 16, 1, 1},  // always 16 channels
         {"ult", Kind::ULT, ultModule(), "ULT FIXTURE", "ult", 4, 1, 1},
+        {"ult 16-bit", Kind::ULT, ultSixteenBitModule(), "ULT SIXTEEN", "ult", 4, 2, 2},
         // xmp reads DSMI AMF from version 1.0 on, and 16 channel pannings in 1.2 (libopenmpt 32).
         {"amf 0.8", Kind::AMF, amfModule("V8", 8), "V8", "amf", 4, 1, 1, false},
         {"amf 0.9", Kind::AMF, amfModule("V9", 9), "V9", "amf", 4, 1, 1, false},
@@ -36,12 +43,16 @@ std::vector<KindFixture> kindCatalogue() {
         {"xm", Kind::XM, xmModule(), "XM FIXTURE", "xm", 4, 1, 1},
         {"xm extensions", Kind::XM, xmModule("EXT XM") + trackerExtensions(1, true), "EXT XM", "xm",
          4, 1, 1},
+        {"xm adpcm 16-bit stereo", Kind::XM, xmSampleKindsModule(), "XM KINDS", "xm", 4, 2, 3},
         // IT: the channels the patterns use (one note in channel 1), or those the song properties
         // give.
         {"it", Kind::IT, itModule(), "IT FIXTURE", "it", 1, 1, 1},
         {"it compressed", Kind::IT, itModule("PACKED", true), "PACKED", "it", 1, 1, 1},
         {"it extensions", Kind::IT, itModule("EXT IT") + trackerExtensions(0, false), "EXT IT",
          "it", 4, 1, 1},
+        {"it message last", Kind::IT, itStereoMessageModule(), "IT MESSAGE", "it", 2, 2, 2},
+        {"it compressed stereo last", Kind::IT, itStereoMessageModule("IT STEREO", false),
+         "IT STEREO", "it", 2, 2, 2},
         // The player loads the module inside the package. The xmp of Debian 12 reads no UMX, J2B,
         // RIFF DSM or MO3.
         {"umx", Kind::UMX, umxPackage(s3mModule()), "TestSong", "s3m", 4, 1, 1, false},
@@ -55,10 +66,19 @@ std::vector<KindFixture> kindCatalogue() {
         {"dbm", Kind::DBM, dbmModule(), "DBM FIXTURE", "dbm", 4, 1, 1},
         {"dsm", Kind::DSM, dsmModule(), "DSM FIXTURE", "dsm", 4, 1, 1, false},
         {"ptm", Kind::PTM, ptmModule(), "PTM FIXTURE", "ptm", 4, 1, 1},
+        {"ptm two patterns", Kind::PTM, ptmTwoPatternsModule(), "PTM TWO", "ptm", 4, 2, 2},
         {"gdm", Kind::GDM, gdmModule(), "GDM FIXTURE", "gdm", 4, 1, 1},
+        {"gdm message last", Kind::GDM, gdmTextsModule(GdmText::Message), "GDM TEXTS", "gdm", 4, 2,
+         2},
+        {"gdm scrolly last", Kind::GDM, gdmTextsModule(GdmText::Scrolly), "GDM TEXTS", "gdm", 4, 2,
+         2},
+        {"gdm graphic last", Kind::GDM, gdmTextsModule(GdmText::Graphic), "GDM TEXTS", "gdm", 4, 2,
+         2},
         {"imf", Kind::IMF, imfModule(), "IMF FIXTURE", "imf", 4, 1, 1},
         {"mo3", Kind::MO3, mo3Module(), "MO3 FIXTURE", "mo3", 4, 1, 1, false},
         {"mo3 version 4", Kind::MO3, mo3Module("OLD MO3", 4), "OLD MO3", "mo3", 4, 1, 1, false},
+        {"mo3 packed samples", Kind::MO3, mo3PackedSamplesModule(), "MO3 PACKED", "mo3", 4, 2, 2,
+         false},
     };
 }
 

@@ -39,6 +39,10 @@ class Bytes {
         s_[at] = static_cast<char>(v & 0xFF);
         s_[at + 1] = static_cast<char>((v >> 8) & 0xFF);
     }
+    void put32le(std::size_t at, std::uint32_t v) {
+        put16le(at, v & 0xFFFF);
+        put16le(at + 2, v >> 16);
+    }
     std::string str() const { return s_; }
 
   private:
@@ -49,6 +53,18 @@ class Bytes {
 std::string squareWave(std::size_t size) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i / 8) % 2 ? 0xC0 : 0x40);
+    return s;
+}
+
+// A 16-bit square wave of `frames` frames, little-endian, signed (or, with `unsignedSamples`,
+// around the 0x8000 midpoint).
+std::string squareWave16(std::size_t frames, bool unsignedSamples = false) {
+    std::string s;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const unsigned high = (i / 8) % 2 ? 0xC0 : 0x40;
+        s += '\0';
+        s += static_cast<char>(unsignedSamples ? high : high ^ 0x80);
+    }
     return s;
 }
 
@@ -111,6 +127,82 @@ std::string s3mModule(std::string_view title, bool padded) {
     std::copy(wave.begin(), wave.end(), s.end() - 1000);
     if (padded) s.append((16 - s.size() % 16) % 16, '\0');
     return s;
+}
+
+std::string s3mPanningsLastModule(std::string_view title) {
+    Bytes b;
+    b.text(title, 28, ' ').u8(0x1A).u8(16).u16le(0);
+    b.u16le(2).u16le(0).u16le(1).u16le(0).u16le(0x1320).u16le(2).raw("SCRM");
+    b.u8(64).u8(6).u8(125).u8(0xB0).u8(16).u8(252).fill(8, 0).u16le(0);
+    b.u8(0).u8(8).u8(1).u8(9).fill(28, 0xFF);           // channels: L1 R1 L2 R2, rest off
+    b.u8(0).u8(0xFF);                                   // orders: pattern 0, end
+    b.u16le(0);                                         // pattern 0: empty, not stored
+    b.u8(0x23).u8(0x2C).u8(0x23).u8(0x2C).fill(28, 0);  // pannings, 4 of them set
+    return b.str();
+}
+
+std::string s3mStereoModule(std::string_view title, bool patternLast) {
+    Bytes b;
+    b.text(title, 28, ' ').u8(0x1A).u8(16).u16le(0);
+    b.u16le(4).u16le(2).u16le(2).u16le(0).u16le(0x1320).u16le(2).raw("SCRM");
+    b.u8(64).u8(6).u8(125).u8(0xB0).u8(16).u8(252).fill(8, 0).u16le(0);
+    b.u8(0).u8(8).u8(1).u8(9).fill(28, 0xFF);  // channels: L1 R1 L2 R2, rest off
+    b.u8(0).u8(1).u8(0xFF).u8(0xFF);           // orders: patterns 0 and 1, end
+    const std::size_t pointers = b.size();     // 2 instruments, 2 patterns: set below
+    b.fill(8, 0);
+    b.u8(0x23).u8(0x2C).u8(0x23).u8(0x2C).fill(28, 0).align(16);  // pannings
+    // Instrument 1: 250 frames of 16-bit stereo (1000 bytes); instrument 2: 500 8-bit frames.
+    std::size_t memseg[2];
+    for (int i = 0; i < 2; ++i) {
+        b.put16le(pointers + 2 * i, static_cast<unsigned>(b.size() / 16));
+        memseg[i] = b.size() + 14;
+        b.u8(1).text(i == 0 ? "STEREO.SMP" : "MONO.SMP", 12).u8(0).u16le(0);
+        b.u32le(i == 0 ? 250 : 500).u32le(0).u32le(0);
+        b.u8(64).u8(0).u8(0).u8(i == 0 ? 2 | 4 : 0).u32le(8363).fill(12, 0);
+        b.text(i == 0 ? "stereo" : "mono", 28).raw("SCRS");
+    }
+    // Row 0 in each channel with one of the packed row's parts: note and instrument, volume,
+    // effect, then all three; 62 empty rows after row 1. The effect (D00) ends in a zero, so a walk
+    // that takes a part for shorter than it is ends its rows early.
+    const auto pattern = [&](unsigned instrument) {
+        b.u8(0x20).u8(0x40).u8(instrument);
+        b.u8(0x41).u8(48);
+        b.u8(0x82).u8(4).u8(0);
+        b.u8(0xE3).u8(0x42).u8(instrument).u8(32).u8(4).u8(0);
+        b.u8(0).u8(0x21).u8(0x40).u8(instrument).u8(0).fill(62, 0);
+    };
+    // Row 1 has a note too: the pattern does not end at a 16-byte boundary, so a walk that ends
+    // early does not reach the true end through the padding rule.
+    constexpr unsigned kPacked = 3 + 2 + 3 + 6 + 1 + 4 + 62;
+    // Pattern 0's length counts its own two bytes; pattern 1's does not, as some writers store it.
+    b.put16le(pointers + 4, static_cast<unsigned>(b.size() / 16));
+    b.u16le(kPacked + 2);
+    pattern(1);
+    b.align(16);
+    const auto laterPattern = [&] {
+        b.put16le(pointers + 6, static_cast<unsigned>(b.size() / 16));
+        b.u16le(kPacked);
+        pattern(2);
+    };
+    // The data, unsigned: instrument 2's, then instrument 1's; pattern 1 before or after them.
+    const auto data = [&] {
+        b.put16le(memseg[1], static_cast<unsigned>(b.size() / 16));
+        std::string mono = squareWave(500);
+        for (char& c : mono) c = static_cast<char>(c ^ 0x80);
+        b.raw(mono).align(16);
+        b.put16le(memseg[0], static_cast<unsigned>(b.size() / 16));
+        b.raw(squareWave16(250, true)).raw(squareWave16(250, true));
+    };
+    if (!patternLast) {
+        laterPattern();
+        b.align(16);
+    }
+    data();
+    if (patternLast) {
+        b.align(16);
+        laterPattern();
+    }
+    return b.str();
 }
 
 std::string stmModule(std::string_view title, std::string_view tag) {
@@ -190,6 +282,36 @@ std::string ultModule(std::string_view title) {
     b.u8(49).u8(1).u8(0).u8(0).u8(0).u8(0xFC).u8(63).fill(5, 0);
     for (int c = 1; c < 4; ++c) b.u8(0xFC).u8(64).fill(5, 0);
     b.raw(squareWave(1000));
+    return b.str();
+}
+
+std::string ultSixteenBitModule(std::string_view title) {
+    Bytes b;
+    b.raw("MAS_UTrack_V003").text(title, 32, ' ').u8(2);
+    b.text("A SONG MESSAGE OF TWO LINES", 32, ' ').text("BEFORE THE SAMPLE HEADERS", 32, ' ');
+    // 64-byte headers before version 4: no rate. Sample 1 is 500 16-bit frames; sample 2 lies
+    // at 1000-1300 of the player's sample memory.
+    b.u8(2);
+    b.text("sixteen", 32).text("SIXTEEN.SMP", 12).u32le(0).u32le(0).u32le(0).u32le(500);
+    b.u8(255).u8(4).u16le(0);
+    b.text("eight", 32).text("EIGHT.SMP", 12).u32le(0).u32le(0).u32le(1000).u32le(1300);
+    b.u8(255).u8(0).u16le(0);
+    b.u8(0).u8(1).fill(254, 0xFF).u8(3).u8(1).u8(0).u8(15).u8(0).u8(15);
+    // Tracks, channel by channel, pattern by pattern: channel 1 plays a note with sample 1 and
+    // then sample 2; channel 2 repeats an empty event twice for 32 rows; channels 3-4 are empty.
+    for (int c = 0; c < 4; ++c) {
+        for (unsigned p = 0; p < 2; ++p) {
+            if (c == 0) {
+                b.u8(49).u8(1).fill(3, 0).u8(0xFC).u8(31).fill(5, 0).u8(37).u8(2).fill(3, 0);
+                b.u8(0xFC).u8(31).fill(5, 0);
+            } else if (c == 1) {
+                b.u8(0xFC).u8(32).fill(5, 0).u8(0xFC).u8(32).fill(5, 0);
+            } else {
+                b.u8(0xFC).u8(64).fill(5, 0);
+            }
+        }
+    }
+    b.raw(squareWave16(500)).raw(squareWave(300));
     return b.str();
 }
 
@@ -289,6 +411,37 @@ std::string xmModule(std::string_view title, unsigned declaredInstruments) {
     return b.str();
 }
 
+std::string xmSampleKindsModule(std::string_view title) {
+    Bytes b;
+    b.raw("Extended Module: ").text(title, 20, ' ').u8(0x1A).text("FastTracker v2.00", 20, ' ');
+    b.u16le(0x0104).u32le(276).u16le(2).u16le(0).u16le(4).u16le(2).u16le(1);
+    b.u16le(1);
+    b.u16le(6).u16le(125).u8(0).u8(1).fill(254, 0);
+    // Pattern 0 plays C-4 in channel 1, pattern 1 D-4 in channel 2, on row 0.
+    b.u32le(9).u8(0).u16le(64).u16le(3 + 64 * 4 - 1).u8(0x83).u8(49).u8(1).fill(64 * 4 - 1, 0x80);
+    b.u32le(9).u8(0).u16le(64).u16le(1 + 3 + 64 * 4 - 2).u8(0x80).u8(0x83).u8(51).u8(1);
+    b.fill(64 * 4 - 2, 0x80);
+    // One instrument of three samples, a third of the keyboard each.
+    b.u32le(263).text("three kinds", 22).u8(0).u16le(3).u32le(40).fill(32, 0).fill(32, 1);
+    b.fill(32, 2).fill(96, 0);
+    b.u8(0).u8(0).fill(6, 0).u8(0).u8(0).fill(4, 0).u16le(0).fill(22, 0);
+    // Sample 1: 1000 frames of 4-bit ADPCM (a 16-byte delta table, then 500 bytes); sample 2:
+    // 1000 bytes of 16-bit data whose reserved byte also says ADPCM, which a 16-bit sample is
+    // not; sample 3: 800 bytes of 16-bit stereo data.
+    b.u32le(1000).u32le(0).u32le(0).u8(64).u8(0).u8(0).u8(128).u8(0).u8(0xAD).text("adpcm", 22);
+    b.u32le(1000).u32le(0).u32le(0).u8(64).u8(0).u8(0x10).u8(128).u8(0).u8(0xAD);
+    b.text("sixteen", 22);
+    b.u32le(800).u32le(0).u32le(0).u8(64).u8(0).u8(0x30).u8(128).u8(0).u8(0).text("stereo", 22);
+    for (const int delta : {0, 1, 2, 4, 8, 16, 32, 64, -1, -2, -4, -8, -16, -32, -48, -64})
+        b.u8(static_cast<unsigned>(delta));
+    b.fill(500, 0x44);
+    // Delta-coded 16-bit square waves: a step every 8 frames.
+    for (const std::size_t frames : {500u, 400u})
+        for (std::size_t i = 0; i < frames; ++i)
+            b.u16le(i == 0 ? 0x4000 : (i % 8 == 0 ? 0x8000 : 0));
+    return b.str();
+}
+
 std::string itModule(std::string_view title, bool compressed) {
     constexpr unsigned kSampleAt = 202, kPatternAt = 282, kPatternData = 68;
     constexpr unsigned kDataAt = kPatternAt + 8 + kPatternData;
@@ -308,6 +461,48 @@ std::string itModule(std::string_view title, bool compressed) {
     } else {
         b.raw(squareWave(1000));
     }
+    return b.str();
+}
+
+std::string itStereoMessageModule(std::string_view title, bool messageLast) {
+    constexpr std::string_view kMessage = "IT SONG MESSAGE\rSTORED LAST\0";
+    Bytes b;
+    b.raw("IMPM").text(title, 26).u16le(0x1004).u16le(3).u16le(0).u16le(2).u16le(2);
+    b.u16le(0x0214).u16le(0x0214).u16le(1).u16le(1).u8(128).u8(48).u8(6).u8(125).u8(128).u8(0);
+    const std::size_t message = b.size() + 2;
+    b.u16le(static_cast<unsigned>(kMessage.size())).u32le(0).u32le(0).fill(64, 32).fill(64, 64);
+    b.u8(0).u8(1).u8(0xFF);
+    const std::size_t pointers = b.size();  // 2 samples, 2 patterns: set below
+    b.fill(16, 0);
+    // Sample 1: 0x4000 + 100 frames of compressed 16-bit stereo, two blocks a channel; sample 2:
+    // 250 frames of plain 16-bit stereo.
+    constexpr unsigned kFrames = 0x4000 + 100;
+    std::size_t dataAt[2];
+    for (unsigned i = 0; i < 2; ++i) {
+        b.put32le(pointers + 4 * i, static_cast<std::uint32_t>(b.size()));
+        b.raw("IMPS").text(i == 0 ? "PACKED.SMP" : "PLAIN.SMP", 12).u8(0).u8(64);
+        b.u8(i == 0 ? 0x0F : 0x07).u8(64).text(i == 0 ? "packed" : "plain", 26).u8(1).u8(32);
+        b.u32le(i == 0 ? kFrames : 250).u32le(0).u32le(0).u32le(8363).u32le(0).u32le(0);
+        dataAt[i] = b.size();
+        b.u32le(0).u32le(0);
+    }
+    // Pattern 0 plays C-5 with sample 1 in channel 1, pattern 1 D-5 with sample 2 in channel 2.
+    for (unsigned p = 0; p < 2; ++p) {
+        b.put32le(pointers + 8 + 4 * p, static_cast<std::uint32_t>(b.size()));
+        b.u16le(68).u16le(64).u32le(0).u8(0x81 + p).u8(0x03).u8(60 + 2 * p).u8(p + 1).u8(0);
+        b.fill(63, 0);
+    }
+    const auto putMessage = [&] {
+        b.put32le(message, static_cast<std::uint32_t>(b.size()));
+        b.raw(kMessage);
+    };
+    if (!messageLast) putMessage();
+    // The plain data, then the compressed blocks: left channel 300 and 40 bytes, right 280 and 50.
+    b.put32le(dataAt[1], static_cast<std::uint32_t>(b.size()));
+    b.raw(squareWave16(250)).raw(squareWave16(250));
+    b.put32le(dataAt[0], static_cast<std::uint32_t>(b.size()));
+    for (const unsigned bytes : {300u, 40u, 280u, 50u}) b.u16le(bytes).fill(bytes, 0);
+    if (messageLast) putMessage();
     return b.str();
 }
 

@@ -19,6 +19,14 @@ std::string modEightChannelsTaggedMk(std::string_view title = "EIGHT MK");
 // An S3M with one instrument, one pattern and its sample, paragraph pointers from its start.
 // With `padded`, zeros after the sample up to the next 16-byte boundary, as the tracker saves it.
 std::string s3mModule(std::string_view title = "S3M FIXTURE", bool padded = false);
+// An S3M of header, order list, pointers and channel pannings only: its one pattern is empty
+// (pointer 0), it has no instruments, and the pannings end it.
+std::string s3mPanningsLastModule(std::string_view title = "S3M PANNINGS");
+// An S3M with channel pannings, two instruments (250 frames of 16-bit stereo, 500 of 8-bit) and
+// two patterns whose packed rows use each part alone and all together; pattern 1's stored length
+// leaves out its own two bytes. With `patternLast` pattern 1 ends the module, else the stereo
+// sample's data does.
+std::string s3mStereoModule(std::string_view title = "S3M STEREO", bool patternLast = false);
 // An STM ("!Scream!" or "BMOD2STM" as tracker name) with one sample and one pattern.
 std::string stmModule(std::string_view title = "STM FIXTURE", std::string_view tag = "!Scream!");
 // A 669 with samples of 1000 and 2000 bytes and 3 patterns: 8155 bytes. An empty title gives a
@@ -27,6 +35,9 @@ std::string module669(std::string_view title = "DEMO 669 SONG");
 std::string mtmModule(std::string_view title = "Tracker Tune");
 std::string farModule(std::string_view title = "FAR FIXTURE");
 std::string ultModule(std::string_view title = "ULT FIXTURE");
+// A version 1.5 ULT (64-byte sample headers, channel pannings) with a song message of two lines,
+// a 16-bit sample of 500 frames and an 8-bit one, and two patterns.
+std::string ultSixteenBitModule(std::string_view title = "ULT SIXTEEN");
 // A DSMI AMF of `version` 8-14 (8: no channel count, no pannings; 8 and 9: 16-bit sample
 // lengths); version 10 can have the 59-byte sample headers of one converter.
 std::string amfModule(std::string_view title = "DSMI Tune", unsigned version = 14,
@@ -39,6 +50,13 @@ std::string psmChunkModule(std::string_view title = "PSM CHUNKS");
 // `declaredInstruments` is the header's instrument count: more than 1 makes a module cut after
 // its last instrument.
 std::string xmModule(std::string_view title = "XM FIXTURE", unsigned declaredInstruments = 1);
+// An XM with two patterns and one instrument of three samples: 4-bit ADPCM, 16-bit (its
+// reserved byte saying ADPCM too), and 16-bit stereo.
+std::string xmSampleKindsModule(std::string_view title = "XM KINDS");
+// An IT in sample mode with two patterns, a plain 16-bit stereo sample, a compressed 16-bit
+// stereo one (two blocks a channel) stored after it, and the song message: stored last with
+// `messageLast`, else before the sample data.
+std::string itStereoMessageModule(std::string_view title = "IT MESSAGE", bool messageLast = true);
 // An Impulse Tracker IT in sample mode: one sample of 1000 bytes, one pattern. With `compressed`
 // the sample is stored as two compressed blocks (the length walk reads their sizes only).
 std::string itModule(std::string_view title = "IT FIXTURE", bool compressed = false);
