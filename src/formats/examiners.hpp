@@ -46,5 +46,8 @@ Examination examinePtm(const Source& source, std::uint64_t start);
 Examination examineGdm(const Source& source, std::uint64_t start);
 Examination examineImf(const Source& source, std::uint64_t start);
 Examination examineMo3(const Source& source, std::uint64_t start);
+// Kinds of the PC trackers.
+Examination examineDtm(const Source& source, std::uint64_t start);
+bool mayBeDtm(const Source& source, std::uint64_t start);
 
 }  // namespace formats

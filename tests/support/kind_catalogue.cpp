@@ -2,6 +2,7 @@
 
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
+#include "support/pc1_fixtures.hpp"
 
 namespace fixtures {
 
@@ -59,6 +60,10 @@ std::vector<KindFixture> kindCatalogue() {
         {"imf", Kind::IMF, imfModule(), "IMF FIXTURE", "imf", 4, 1, 1},
         {"mo3", Kind::MO3, mo3Module(), "MO3 FIXTURE", "mo3", 4, 1, 1, false},
         {"mo3 version 4", Kind::MO3, mo3Module("OLD MO3", 4), "OLD MO3", "mo3", 4, 1, 1, false},
+        // Group pc1: the PC trackers' kinds.
+        {"dtm 2.04", Kind::DTM, dtmModule(), "DTM FIXTURE", "dtm", 4, 1, 1},
+        {"dtm protracker patterns", Kind::DTM, dtmModule("DTM PT", DtmPatterns::ProTracker, 2),
+         "DTM PT", "dtm", 4, 2, 1},
     };
 }
 

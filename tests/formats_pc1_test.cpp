@@ -1,0 +1,137 @@
+// The PC trackers' kinds on modules built byte by byte: each broken field makes the hit
+// implausible with its reason, and each format's own edge cases (versions, optional chunks, a cut
+// between two chunks).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/format.hpp"
+#include "formats/memory_source.hpp"
+#include "support/pc1_fixtures.hpp"
+
+namespace {
+
+using formats::Kind;
+using formats::Verdict;
+
+formats::Examination examineKind(Kind kind, const std::string& input, std::uint64_t start = 0) {
+    const formats::MemorySource source(input);
+    return formats::examine(formats::formatOf(kind), source, start);
+}
+
+bool cheapChecksPass(Kind kind, const std::string& input) {
+    const formats::Format& f = formats::formatOf(kind);
+    const formats::MemorySource source(input);
+    return f.mayBeModule == nullptr || f.mayBeModule(source, 0);
+}
+
+// Where `id` first stands in `module`, counted from its start.
+std::size_t at(const std::string& module, std::string_view id) {
+    const auto p = module.find(id);
+    EXPECT_NE(p, std::string::npos) << id;
+    return p;
+}
+
+void put16be(std::string& s, std::size_t at, unsigned v) {
+    s[at] = static_cast<char>(v >> 8);
+    s[at + 1] = static_cast<char>(v);
+}
+void put32be(std::string& s, std::size_t at, std::uint32_t v) {
+    put16be(s, at, v >> 16);
+    put16be(s, at + 2, v & 0xFFFF);
+}
+
+struct Broken {
+    const char* what;
+    std::function<void(std::string&)> change;
+    const char* reason;  // a part of the reason given
+};
+
+void expectImplausible(Kind kind, const std::string& module, const std::vector<Broken>& table) {
+    for (const Broken& b : table) {
+        std::string m = module;
+        b.change(m);
+        const auto e = examineKind(kind, m);
+        EXPECT_EQ(e.verdict, Verdict::Implausible) << b.what << ": " << e.reason;
+        EXPECT_NE(e.reason.find(b.reason), std::string::npos) << b.what << ": " << e.reason;
+    }
+}
+
+TEST(DtmFormat, EachBrokenFieldMakesTheHitImplausible) {
+    const std::string m = fixtures::dtmModule();
+    expectImplausible(
+        Kind::DTM, m,
+        {
+            {"header size 13", [](std::string& s) { put32be(s, 4, 13); }, "header size 13"},
+            {"header size 300", [](std::string& s) { put32be(s, 4, 300); }, "header size 300"},
+            {"type 1", [](std::string& s) { put16be(s, 8, 1); }, "type 1"},
+            {"no S.Q.", [&](std::string& s) { s.replace(at(m, "S.Q."), 4, "S.Q!"); }, "S.Q."},
+            {"song length 257", [&](std::string& s) { put16be(s, at(m, "S.Q.") + 8, 257); },
+             "song length 257"},
+            {"no PATT", [&](std::string& s) { s.replace(at(m, "PATT"), 4, "PATX"); }, "PATT"},
+            {"33 channels", [&](std::string& s) { put16be(s, at(m, "PATT") + 8, 33); },
+             "channel count 33"},
+            {"no channels", [&](std::string& s) { put16be(s, at(m, "PATT") + 8, 0); },
+             "channel count 0"},
+            {"pattern format 2.05",
+             [&](std::string& s) { s.replace(at(m, "PATT") + 12, 4, "2.05"); }, "pattern format"},
+            {"256 samples", [&](std::string& s) { put16be(s, at(m, "INST") + 8, 256); },
+             "sample count 256"},
+            {"INST too small for its samples",
+             [&](std::string& s) { put16be(s, at(m, "INST") + 8, 2); }, "too small for 2"},
+            {"sample volume 65", [&](std::string& s) { s[at(m, "INST") + 10 + 9] = 65; },
+             "volume 65"},
+            {"pattern of 397 rows", [&](std::string& s) { put16be(s, at(m, "DAPT") + 14, 397); },
+             "pattern rows 397"},
+            {"pattern longer than its chunk",
+             [&](std::string& s) { put16be(s, at(m, "DAPT") + 14, 65); }, "too small"},
+            {"pattern before PATT",
+             [&](std::string& s) {
+                 // The PATT chunk's id and the DAPT's swapped: PATT's body read as a pattern.
+                 s.replace(at(m, "PATT"), 4, "DAPT");
+             },
+             "before PATT"},
+        });
+}
+
+TEST(DtmFormat, TheCheapChecksPassTheModuleAndDropABadHeaderSize) {
+    std::string m = fixtures::dtmModule();
+    EXPECT_TRUE(cheapChecksPass(Kind::DTM, m));
+    put32be(m, 4, 0x20202020);
+    EXPECT_FALSE(cheapChecksPass(Kind::DTM, m));
+}
+
+// Without the optional VERS and TEXT chunks, with ProTracker cells and more patterns, the module
+// still ends after its last chunk; the title fills the header chunk after its fixed fields.
+TEST(DtmFormat, BothPatternFormatsEndAfterTheLastChunk) {
+    for (const unsigned patterns : {1u, 3u}) {
+        const std::string m =
+            fixtures::dtmModule("PT CELLS", fixtures::DtmPatterns::ProTracker, patterns);
+        const auto e = examineKind(Kind::DTM, m + std::string(40, '\x55'));
+        EXPECT_EQ(e.verdict, Verdict::Exact) << patterns << ": " << e.reason;
+        EXPECT_EQ(e.length, m.size()) << patterns;
+        EXPECT_EQ(e.title, "PT CELLS");
+    }
+}
+
+// The input ends inside the next chunk's header: the module is truncated, however few bytes of
+// that header there are; before foreign bytes instead, a module without its sample data ends
+// after the patterns.
+TEST(DtmFormat, ACutBeforeTheSampleDataIsTruncatedForeignBytesThereAreNot) {
+    const std::string m = fixtures::dtmModule();
+    const std::size_t data = at(m, "DAIT");
+    for (const std::size_t keep : {std::size_t{0}, std::size_t{3}, std::size_t{7}}) {
+        const auto e = examineKind(Kind::DTM, m.substr(0, data + keep));
+        EXPECT_EQ(e.verdict, Verdict::Truncated) << keep << ": " << e.reason;
+        EXPECT_EQ(e.bound, formats::Bound::AtLeast) << keep;
+        EXPECT_EQ(e.length, data + 8) << keep;
+    }
+    const auto e = examineKind(Kind::DTM, m.substr(0, data) + std::string(64, 'x'));
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, data);
+}
+
+}  // namespace

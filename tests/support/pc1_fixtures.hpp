@@ -1,0 +1,20 @@
+// Modules of the PC trackers' kinds, built byte by byte from the layouts the players read, each
+// with a note in its first pattern and a sample with data. Each returns the whole module; its
+// size is the length an examiner must compute.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fixtures {
+
+// How a Digital Tracker module stores its patterns.
+enum class DtmPatterns { ProTracker, NoteNumbers };
+
+// A Digital Tracker DTM: D.T. header, S.Q., PATT, INST, `patterns` DAPT chunks (the note in the
+// first), one DAIT. With NoteNumbers ("2.04") the sample is 16-bit, and a VERS and a TEXT chunk
+// come before the patterns.
+std::string dtmModule(std::string_view title = "DTM FIXTURE",
+                      DtmPatterns format = DtmPatterns::NoteNumbers, unsigned patterns = 1);
+
+}  // namespace fixtures
