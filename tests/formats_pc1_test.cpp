@@ -134,4 +134,67 @@ TEST(DtmFormat, ACutBeforeTheSampleDataIsTruncatedForeignBytesThereAreNot) {
     EXPECT_EQ(e.length, data);
 }
 
+void put32le(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+TEST(MdlFormat, EachBrokenFieldMakesTheHitImplausible) {
+    const std::string m = fixtures::mdlModule();
+    const std::size_t in = at(m, "IN"), is = at(m, "IS\x3C"), sample = is + 7;
+    expectImplausible(
+        Kind::MDL, m,
+        {
+            {"version 2.0", [](std::string& s) { s[4] = 0x20; }, "version 0x20"},
+            {"no IN first", [&](std::string& s) { s.replace(in, 2, "XX"); }, "no IN chunk first"},
+            {"song length 257", [&](std::string& s) { s[in + 6 + 52] = 1, s[in + 6 + 53] = 1; },
+             "song length 257"},
+            {"IN too small for its orders", [&](std::string& s) { put32le(s, in + 2, 91); },
+             "IN size 91"},
+            {"pattern of 33 channels", [&](std::string& s) { s[at(m, "PA") + 7] = 33; },
+             "pattern channel count 33"},
+            {"pattern names a track TR lacks", [&](std::string& s) { s[at(m, "PA") + 7 + 18] = 2; },
+             "names track 2 of 1"},
+            {"track longer than TR", [&](std::string& s) { s[at(m, "TR") + 8] = 9; }, "TR size"},
+            {"two samples in one header's room", [&](std::string& s) { s[is + 6] = 2; },
+             "too small for 2 samples"},
+            {"sample numbered 0", [&](std::string& s) { s[sample] = 0; }, "numbered 0"},
+            {"loop past the sample's end", [&](std::string& s) { put32le(s, sample + 49, 300); },
+             "loop past its end"},
+            {"packing method 3", [&](std::string& s) { s[sample + 58] = 0x0C; },
+             "packing method 3"},
+            {"SA smaller than its sample", [&](std::string& s) { put32le(s, sample + 45, 100000); },
+             "SA size"},
+        });
+}
+
+// Each id stands once: a second IN (another module, or data that reads like one) ends the first
+// module where it starts; the module ends after SA however its sample is stored.
+TEST(MdlFormat, EndsAfterItsLastChunkBeforeARepeatedId) {
+    for (const auto shape :
+         {fixtures::MdlShape::Plain, fixtures::MdlShape::Packed, fixtures::MdlShape::Old}) {
+        const std::string m = fixtures::mdlModule("MDL", shape);
+        std::string repeated = "IN";
+        repeated.append(4, '\x10');
+        const auto e = examineKind(Kind::MDL, m + repeated + std::string(40, '\0'));
+        EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+        EXPECT_EQ(e.length, m.size());
+        EXPECT_EQ(e.title, "MDL");
+    }
+}
+
+// The input ends inside the header of the chunk that holds the samples: truncated; foreign
+// bytes there instead end the module before them.
+TEST(MdlFormat, ACutBeforeTheSampleDataIsTruncatedForeignBytesThereAreNot) {
+    const std::string m = fixtures::mdlModule();
+    const std::size_t data = m.rfind("SA");
+    for (const std::size_t keep : {std::size_t{0}, std::size_t{5}}) {
+        const auto e = examineKind(Kind::MDL, m.substr(0, data + keep));
+        EXPECT_EQ(e.verdict, Verdict::Truncated) << keep << ": " << e.reason;
+        EXPECT_EQ(e.length, data + 6) << keep;
+    }
+    const auto e = examineKind(Kind::MDL, m.substr(0, data) + std::string(64, 'x'));
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, data);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // headers (50 bytes each, 52 when a sample index comes first), one DAPT per pattern and one DAIT
 // per sample data; TEXT, VERS, SV19, IENV, PATN and TRKN may come between them. The module ends
 // after its last chunk.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -55,6 +56,19 @@ constexpr unsigned kMaxHeaderSize = 256, kMaxOrders = 256, kMaxChannels = 32, kM
                    kMaxPatterns = 256, kMaxRows = 396;
 // Header chunks, one per pattern and per sample, and a few optional ones.
 constexpr std::size_t kMaxChunks = 16 + kMaxPatterns + kMaxSamples;
+
+// Whether the input ends less than a chunk header after `end`, in bytes that begin a known id:
+// the header of one more chunk, cut.
+bool cutHeaderAt(const Source& source, std::uint64_t start, std::uint64_t end) {
+    const std::uint64_t at = offsetAdd(start, end);
+    if (at >= source.size() || source.size() - at >= 8) return false;
+    const std::size_t left =
+        static_cast<std::size_t>(std::min<std::uint64_t>(source.size() - at, 4));
+    const std::string bytes = Block(source, start, end, left).text(0, left);
+    for (const std::string_view id : kIds)
+        if (id.substr(0, left) == bytes) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -167,7 +181,7 @@ Examination examineDtm(const Source& source, std::uint64_t start) {
     if (pastEnd(source, start, 0, end))
         return measured(source, start, end, std::move(title),
                         missing ? Bound::AtLeast : Bound::Known);
-    if (missing && pastEnd(source, start, end, 8))
+    if ((missing && pastEnd(source, start, end, 8)) || cutHeaderAt(source, start, end))
         return measured(source, start, end + 8, std::move(title), Bound::AtLeast);
     if (orders == nullptr) return implausible("no S.Q. chunk", title);
     if (info == nullptr) return implausible("no PATT chunk", title);

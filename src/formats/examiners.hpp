@@ -49,5 +49,6 @@ Examination examineMo3(const Source& source, std::uint64_t start);
 // Kinds of the PC trackers.
 Examination examineDtm(const Source& source, std::uint64_t start);
 bool mayBeDtm(const Source& source, std::uint64_t start);
+Examination examineMdl(const Source& source, std::uint64_t start);
 
 }  // namespace formats

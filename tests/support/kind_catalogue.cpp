@@ -64,6 +64,10 @@ std::vector<KindFixture> kindCatalogue() {
         {"dtm 2.04", Kind::DTM, dtmModule(), "DTM FIXTURE", "dtm", 4, 1, 1},
         {"dtm protracker patterns", Kind::DTM, dtmModule("DTM PT", DtmPatterns::ProTracker, 2),
          "DTM PT", "dtm", 4, 2, 1},
+        {"mdl", Kind::MDL, mdlModule(), "MDL FIXTURE", "mdl", 4, 1, 1},
+        {"mdl packed sample", Kind::MDL, mdlModule("MDL PACKED", MdlShape::Packed), "MDL PACKED",
+         "mdl", 4, 1, 1},
+        {"mdl 0.0", Kind::MDL, mdlModule("MDL OLD", MdlShape::Old), "MDL OLD", "mdl", 4, 1, 1},
     };
 }
 

@@ -18,6 +18,27 @@ std::string wave(std::size_t bytes) {
     return data;
 }
 
+void chunkMdl(ByteWriter& w, std::string_view id, const std::string& body) {
+    w.text(id).u32le(static_cast<std::uint32_t>(body.size())).text(body);
+}
+
+// Bits written from the lowest bit of each byte up.
+class BitWriter {
+  public:
+    void put(unsigned value, unsigned bits) {
+        for (unsigned i = 0; i < bits; ++i, ++count_) {
+            if (count_ % 8 == 0) bytes_ += '\0';
+            if ((value >> i) & 1)
+                bytes_.back() = static_cast<char>(bytes_.back() | 1 << (count_ % 8));
+        }
+    }
+    [[nodiscard]] const std::string& bytes() const { return bytes_; }
+
+  private:
+    std::string bytes_;
+    unsigned count_ = 0;
+};
+
 }  // namespace
 
 std::string dtmModule(std::string_view title, DtmPatterns format, unsigned patterns) {
@@ -93,6 +114,82 @@ std::string dtmModule(std::string_view title, DtmPatterns format, unsigned patte
         chunkBe(w, "DAPT", cells.bytes());
     }
     chunkBe(w, "DAIT", ByteWriter().u16be(0).text(wave(sampleBytes)).bytes());
+    return w.bytes();
+}
+
+std::string mdlModule(std::string_view title, MdlShape shape) {
+    const bool old = shape == MdlShape::Old;
+    constexpr unsigned kFrames = 256;
+    ByteWriter w;
+    w.text("DMDL").u8(old ? 0x00 : 0x11);
+    // Title, composer, song length, restart, global volume, speed, tempo, 32 channels (4 on,
+    // centred), the order, then 32 channel names.
+    ByteWriter info;
+    info.text(title, 32).text("COMPOSER", 20).u16le(1).u16le(0).u8(255).u8(6).u8(125);
+    info.fill(4, 0x40).fill(28, 0x80).u8(0).zeros(32 * 8);
+    chunkMdl(w, "IN", info.bytes());
+    ByteWriter patterns;
+    patterns.u8(1);
+    if (old) {
+        patterns.u16le(1).zeros(2 * 31);  // 32 tracks, the first one used
+    } else {
+        patterns.u8(4).u8(63).text("PATTERN", 16).u16le(1).u16le(0).u16le(0).u16le(0);
+    }
+    chunkMdl(w, "PA", patterns.bytes());
+    // One track: a note (49) with sample 1 on its first row.
+    chunkMdl(w, "TR", ByteWriter().u16le(1).u16le(3).u8(0x0F).u8(49).u8(1).bytes());
+    if (!old) {
+        // Instrument 1 of one sample header: sample 1 up to the last note, default volume.
+        chunkMdl(w, "II",
+                 ByteWriter()
+                     .u8(1)
+                     .u8(1)
+                     .u8(1)
+                     .text("MDL INSTRUMENT", 32)
+                     .u8(1)
+                     .u8(119)
+                     .u8(255)
+                     .u8(0x40)
+                     .u8(128)
+                     .u8(0)
+                     .u16le(0)
+                     .u8(0)
+                     .u8(0)
+                     .u8(0)
+                     .u8(0)
+                     .u8(0)
+                     .u8(0)
+                     .bytes());
+    }
+    // A triangle wave, as is or packed as deltas of +4 and -4 (sign, a set bit, three bits).
+    std::string data;
+    BitWriter packed;
+    for (unsigned i = 0, v = 0; i < kFrames; ++i) {
+        const bool up = (i / 32) % 2 == 0;
+        v = (v + (up ? 4 : 252)) & 0xFF;
+        data += static_cast<char>(v);
+        packed.put(up ? 0 : 1, 1);
+        packed.put(1, 1);
+        packed.put(up ? 4 : 3, 3);  // -4 is 3 with the bits inverted
+    }
+    const bool pack = shape == MdlShape::Packed;
+    ByteWriter samples;
+    samples.u8(1).u8(1).text("MDL SAMPLE", 32).text("SAMPLE", 8);
+    if (old)
+        samples.u16le(8363);
+    else
+        samples.u32le(8363);
+    samples.u32le(kFrames).u32le(0).u32le(0).u8(old ? 64 : 0).u8(pack ? 0x04 : 0x00);
+    chunkMdl(w, "IS", samples.bytes());
+    if (pack) {
+        chunkMdl(w, "SA",
+                 ByteWriter()
+                     .u32le(static_cast<std::uint32_t>(packed.bytes().size()))
+                     .text(packed.bytes())
+                     .bytes());
+    } else {
+        chunkMdl(w, "SA", data);
+    }
     return w.bytes();
 }
 

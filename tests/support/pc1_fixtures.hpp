@@ -17,4 +17,11 @@ enum class DtmPatterns { ProTracker, NoteNumbers };
 std::string dtmModule(std::string_view title = "DTM FIXTURE",
                       DtmPatterns format = DtmPatterns::NoteNumbers, unsigned patterns = 1);
 
+// Digitrakker MDL shapes: version 1.1 with a plain 8-bit sample, 1.1 with the sample packed
+// (method 1), and 0.0 (patterns of 32 tracks, 57-byte sample headers, no instrument chunk).
+enum class MdlShape { Plain, Packed, Old };
+
+// IN, PA, TR, II (not in 0.0), IS, SA; one pattern whose first track has a note.
+std::string mdlModule(std::string_view title = "MDL FIXTURE", MdlShape shape = MdlShape::Plain);
+
 }  // namespace fixtures
