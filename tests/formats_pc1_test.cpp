@@ -10,6 +10,7 @@
 
 #include "formats/format.hpp"
 #include "formats/memory_source.hpp"
+#include "support/module_fixtures.hpp"
 #include "support/pc1_fixtures.hpp"
 
 namespace {
@@ -195,6 +196,63 @@ TEST(MdlFormat, ACutBeforeTheSampleDataIsTruncatedForeignBytesThereAreNot) {
     const auto e = examineKind(Kind::MDL, m.substr(0, data) + std::string(64, 'x'));
     EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
     EXPECT_EQ(e.length, data);
+}
+
+void put16le(std::string& s, std::size_t at, unsigned v) {
+    s[at] = static_cast<char>(v);
+    s[at + 1] = static_cast<char>(v >> 8);
+}
+
+TEST(StxFormat, EachBrokenFieldMakesTheHitImplausible) {
+    const std::string m = fixtures::stxModule();
+    constexpr std::size_t kSampleHeader = 9 * 16;
+    expectImplausible(
+        Kind::STX, m,
+        {
+            {"tracker name with a control byte", [](std::string& s) { s[23] = 1; },
+             "not printable"},
+            {"field 30 not 0", [](std::string& s) { s[30] = 1; }, "reserved fields"},
+            {"field 44 not 1", [](std::string& s) { s[44] = 2; }, "reserved fields"},
+            {"pattern size 63", [](std::string& s) { put16le(s, 28, 63); }, "pattern size 63"},
+            {"global volume 65", [](std::string& s) { s[42] = 65; }, "global volume 65"},
+            {"65 patterns", [](std::string& s) { put16le(s, 48, 65); }, "pattern count 65"},
+            {"97 samples", [](std::string& s) { put16le(s, 50, 97); }, "sample count 97"},
+            {"song length 130", [](std::string& s) { put16le(s, 52, 130); }, "song length 130"},
+            {"pattern table in the header", [](std::string& s) { put16le(s, 32, 3); },
+             "pattern table at 48 inside the header"},
+            {"order names pattern 1 of 1", [](std::string& s) { s[6 * 16 + 32] = 1; },
+             "order 0 names pattern 1 of 1"},
+            {"sample header in the header", [](std::string& s) { put16le(s, 80, 2); },
+             "sample 1 header inside the header"},
+            {"sample type 2", [](std::string& s) { s[kSampleHeader] = 2; }, "type 2"},
+            {"sample data in the header", [](std::string& s) { put16le(s, kSampleHeader + 14, 1); },
+             "data inside the header"},
+            {"pattern in the header", [](std::string& s) { put16le(s, 64, 1); },
+             "pattern 0 inside the header"},
+        });
+}
+
+// Every S3M carries "SCRM" 16 bytes after where an STX would start: neither the cheap checks nor
+// the examiner take it for one.
+TEST(StxFormat, AnS3mIsNoStx) {
+    const std::string input = std::string(16, '\0') + fixtures::s3mModule();
+    const formats::MemorySource source(input);
+    EXPECT_FALSE(formats::formatOf(Kind::STX).mayBeModule(source, 0));
+    EXPECT_EQ(examineKind(Kind::STX, input).verdict, Verdict::Implausible);
+}
+
+// The sample data, named by its header's pointer, ends the module; cut there, the module is
+// truncated by the bytes missing.
+TEST(StxFormat, TheSampleDataPointerDecidesTheEnd) {
+    const std::string m = fixtures::stxModule();
+    std::string moved = m + std::string(16, '\x11');
+    put16le(moved, 9 * 16 + 14, 20);  // the data one paragraph later
+    const auto e = examineKind(Kind::STX, moved);
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, m.size() + 16);
+    const auto cut = examineKind(Kind::STX, m.substr(0, m.size() - 10));
+    EXPECT_EQ(cut.verdict, Verdict::Truncated);
+    EXPECT_EQ(cut.length, m.size());
 }
 
 }  // namespace

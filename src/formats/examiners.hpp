@@ -50,5 +50,7 @@ Examination examineMo3(const Source& source, std::uint64_t start);
 Examination examineDtm(const Source& source, std::uint64_t start);
 bool mayBeDtm(const Source& source, std::uint64_t start);
 Examination examineMdl(const Source& source, std::uint64_t start);
+Examination examineStx(const Source& source, std::uint64_t start);
+bool mayBeStx(const Source& source, std::uint64_t start);
 
 }  // namespace formats

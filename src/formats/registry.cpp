@@ -41,6 +41,7 @@ constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 // Kinds of the PC trackers.
 constexpr std::array<Signature, 1> kDtm{{{"D.T.", 0}}};
 constexpr std::array<Signature, 1> kMdl{{{"DMDL", 0}}};
+constexpr std::array<Signature, 1> kStx{{{"SCRM", 60}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -66,6 +67,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
     {Kind::DTM, "DTM", "dtm", kDtm, examineDtm, mayBeDtm},
     {Kind::MDL, "MDL", "mdl", kMdl, examineMdl},
+    {Kind::STX, "STX", "stx", kStx, examineStx, mayBeStx},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -67,6 +67,9 @@ std::vector<KindFixture> kindCatalogue() {
         {"mdl", Kind::MDL, mdlModule(), "MDL FIXTURE", "mdl", 4, 1, 1},
         {"mdl packed sample", Kind::MDL, mdlModule("MDL PACKED", MdlShape::Packed), "MDL PACKED",
          "mdl", 4, 1, 1},
+        {"stx", Kind::STX, stxModule(), "STX FIXTURE", "stx", 4, 1, 1},
+        {"stx pattern lengths", Kind::STX, stxModule("STX LENGTHS", true), "STX LENGTHS", "stx", 4,
+         1, 1},
         {"mdl 0.0", Kind::MDL, mdlModule("MDL OLD", MdlShape::Old), "MDL OLD", "mdl", 4, 1, 1},
     };
 }

@@ -193,4 +193,32 @@ std::string mdlModule(std::string_view title, MdlShape shape) {
     return w.bytes();
 }
 
+std::string stxModule(std::string_view title, bool lengths) {
+    constexpr unsigned kFrames = 256;
+    // Where each part starts, in paragraphs.
+    constexpr unsigned kPatternTable = 4, kSampleTable = 5, kChannelTable = 6, kSampleHeader = 9,
+                       kPattern = 14, kData = 19;
+    ByteWriter pattern;
+    pattern.u8(0x20).u8(0x40).u8(1).u8(0);  // row 0: channel 1, C-4, sample 1
+    pattern.zeros(63);                      // rows 1-63 empty
+    const unsigned stored = static_cast<unsigned>(pattern.size()) + 2;
+    ByteWriter w;
+    w.text(title, 20).text("!Scream!", 8).u16le(lengths ? stored : 0x1A).u16le(0);
+    w.u16le(kPatternTable).u16le(kSampleTable).u16le(kChannelTable).u32le(0);
+    w.u8(64).u8(0x60).u32le(1).u16le(1).u16le(1).u16le(1).zeros(6).text("SCRM");
+    w.u16le(kPattern).padTo(kSampleTable * 16);
+    w.u16le(kSampleHeader).padTo(kChannelTable * 16);
+    w.u8(0).u8(1).u8(2).u8(3).fill(28, 0xFF).u8(0).zeros(4);  // channels; order 0
+    w.padTo(kSampleHeader * 16);
+    // Scream Tracker 3's sample header: type 1, file name, data pointer, length, loop, volume,
+    // flags, rate, name, "SCRS".
+    w.u8(1).text("SAMPLE.RAW", 12).u8(0).u16le(kData).u32le(kFrames).u32le(0).u32le(0);
+    w.u8(64).u8(0).u8(0).u8(0).u32le(8363).zeros(12).text("STX SAMPLE", 28).text("SCRS");
+    w.padTo(kPattern * 16);
+    if (lengths) w.u16le(stored);
+    w.text(pattern.bytes()).padTo(kData * 16);
+    w.text(wave(kFrames));
+    return w.bytes();
+}
+
 }  // namespace fixtures

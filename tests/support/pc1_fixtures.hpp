@@ -24,4 +24,9 @@ enum class MdlShape { Plain, Packed, Old };
 // IN, PA, TR, II (not in 0.0), IS, SA; one pattern whose first track has a note.
 std::string mdlModule(std::string_view title = "MDL FIXTURE", MdlShape shape = MdlShape::Plain);
 
+// A Scream Tracker Music Interface Kit module: header, pattern, sample and channel tables, one
+// sample header, one pattern with a note, the sample data. `lengths` writes the older form, each
+// pattern after its 2-byte length (the header's pattern size).
+std::string stxModule(std::string_view title = "STX FIXTURE", bool lengths = false);
+
 }  // namespace fixtures
