@@ -255,4 +255,66 @@ TEST(StxFormat, TheSampleDataPointerDecidesTheEnd) {
     EXPECT_EQ(cut.length, m.size());
 }
 
+TEST(RtmFormat, EachBrokenFieldMakesTheHitImplausible) {
+    const std::string m = fixtures::rtmModule();
+    const std::size_t pattern = at(m, "RTND"), instrument = at(m, "RTIN"), sample = at(m, "RTSM");
+    expectImplausible(
+        Kind::RTM, m,
+        {
+            {"no 0x20 after the id", [](std::string& s) { s[4] = 0; }, "bytes 4 and 37"},
+            {"version 2.0", [](std::string& s) { put16le(s, 38, 0x200); }, "version 0x0200"},
+            {"header too short for 1.12", [](std::string& s) { put16le(s, 40, 98); },
+             "header size 98 < 130"},
+            {"33 tracks", [](std::string& s) { s[42 + 54] = 33; }, "track count 33"},
+            {"256 positions", [](std::string& s) { put16le(s, 42 + 56, 256); },
+             "position count 256"},
+            {"extra data smaller than the orders", [](std::string& s) { s[42 + 94] = 1; },
+             "extra data size 1"},
+            {"order names pattern 1 of 1", [](std::string& s) { s[42 + 130] = 1; },
+             "order 0 names pattern 1 of 1"},
+            {"no RTND where the pattern is", [&](std::string& s) { s[pattern + 3] = 'X'; },
+             "no RTND object"},
+            {"pattern of 5 tracks", [&](std::string& s) { s[pattern + 42 + 2] = 5; },
+             "has 5 tracks of 4"},
+            {"pattern of 257 rows", [&](std::string& s) { put16le(s, pattern + 42 + 3, 257); },
+             "pattern rows 257"},
+            {"no RTIN where the instrument is", [&](std::string& s) { s[instrument + 37] = 0; },
+             "no RTIN object"},
+            {"instrument of 121 samples", [&](std::string& s) { s[instrument + 42] = 121; },
+             "121 samples"},
+            {"volume envelope of 12 points", [&](std::string& s) { s[instrument + 42 + 123] = 12; },
+             "12 points"},
+            {"no RTSM where the sample is", [&](std::string& s) { s[sample] = 'X'; },
+             "no RTSM object"},
+        });
+}
+
+// Objects are walked by the sizes their headers give: a longer pattern header than the fields
+// it holds moves everything after it, and an instrument with an empty header has no samples.
+TEST(RtmFormat, TheObjectHeadersSizesLeadTheWalk) {
+    const std::string m = fixtures::rtmModule();
+    const std::size_t pattern = at(m, "RTND");
+    std::string longer = m;
+    put16le(longer, pattern + 40, 9 + 6);
+    longer.insert(pattern + 42 + 9, std::string(6, '\x33'));
+    auto e = examineKind(Kind::RTM, longer + std::string(30, '\0'));
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, m.size() + 6);
+
+    const std::size_t instrument = at(m, "RTIN");
+    std::string empty = m.substr(0, instrument + 42);
+    put16le(empty, instrument + 40, 0);
+    e = examineKind(Kind::RTM, empty + "junk after the module");
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, instrument + 42);
+}
+
+// Cut inside the sample's object header, the module is truncated, not a stray signature.
+TEST(RtmFormat, ACutInsideAnObjectHeaderIsTruncated) {
+    const std::string m = fixtures::rtmModule();
+    const auto e = examineKind(Kind::RTM, m.substr(0, at(m, "RTSM") + 20));
+    EXPECT_EQ(e.verdict, Verdict::Truncated) << e.reason;
+    EXPECT_EQ(e.bound, formats::Bound::AtLeast);
+}
+
 }  // namespace

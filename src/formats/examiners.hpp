@@ -52,5 +52,6 @@ bool mayBeDtm(const Source& source, std::uint64_t start);
 Examination examineMdl(const Source& source, std::uint64_t start);
 Examination examineStx(const Source& source, std::uint64_t start);
 bool mayBeStx(const Source& source, std::uint64_t start);
+Examination examineRtm(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -42,6 +42,7 @@ constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 constexpr std::array<Signature, 1> kDtm{{{"D.T.", 0}}};
 constexpr std::array<Signature, 1> kMdl{{{"DMDL", 0}}};
 constexpr std::array<Signature, 1> kStx{{{"SCRM", 60}}};
+constexpr std::array<Signature, 1> kRtm{{{"RTMM", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -68,6 +69,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::DTM, "DTM", "dtm", kDtm, examineDtm, mayBeDtm},
     {Kind::MDL, "MDL", "mdl", kMdl, examineMdl},
     {Kind::STX, "STX", "stx", kStx, examineStx, mayBeStx},
+    {Kind::RTM, "RTM", "rtm", kRtm, examineRtm},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -70,6 +70,9 @@ std::vector<KindFixture> kindCatalogue() {
         {"stx", Kind::STX, stxModule(), "STX FIXTURE", "stx", 4, 1, 1},
         {"stx pattern lengths", Kind::STX, stxModule("STX LENGTHS", true), "STX LENGTHS", "stx", 4,
          1, 1},
+        // The openmpt123 of Debian 12 reads no Real Tracker module.
+        {"rtm 1.12", Kind::RTM, rtmModule(), "RTM FIXTURE", ""},
+        {"rtm 1.10 16-bit sample", Kind::RTM, rtmModule("RTM 1.10", 0x110, true), "RTM 1.10", ""},
         {"mdl 0.0", Kind::MDL, mdlModule("MDL OLD", MdlShape::Old), "MDL OLD", "mdl", 4, 1, 1},
     };
 }

@@ -221,4 +221,58 @@ std::string stxModule(std::string_view title, bool lengths) {
     return w.bytes();
 }
 
+namespace {
+
+// A Real Tracker object header: id, 0x20, name, 0x1A, version, the size of the header after it.
+void rtmObject(ByteWriter& w, std::string_view id, std::string_view name, unsigned version,
+               std::size_t headerSize) {
+    w.text(id).u8(0x20).text(name, 32).u8(0x1A).u16le(version).u16le(
+        static_cast<unsigned>(headerSize));
+}
+
+// An envelope of one point: count, 12 points of two 32-bit values, sustain, loop, flags.
+void rtmEnvelope(ByteWriter& w) {
+    w.u8(1).u32le(0).u32le(64).zeros(11 * 8).u8(0).u8(0).u8(0).u16le(0);
+}
+
+}  // namespace
+
+std::string rtmModule(std::string_view title, unsigned version, bool sixteenBit) {
+    const bool v112 = version >= 0x112;
+    constexpr unsigned kTracks = 4, kRows = 64;
+    ByteWriter module;
+    // Software, composer, flags, tracks, instruments, positions, patterns, speed, tempo, pannings,
+    // extra data size (the order list), then from 1.12 the original file name.
+    module.text("Real Tracker", 20).text("COMPOSER", 32).u16le(1).u8(kTracks).u8(1);
+    module.u16le(1).u16le(1).u8(6).u8(125).fill(32, 0x80).u32le(2);
+    if (v112) module.text("fixture.rtm", 32);
+    ByteWriter w;
+    rtmObject(w, "RTMM", title, version, module.size());
+    w.text(module.bytes()).u16le(0);  // the order list
+    ByteWriter rows;
+    rows.u8(0x06).u8(48).u8(1).u8(0);  // row 0, track 0: note and instrument
+    rows.zeros(kRows - 1);
+    rtmObject(w, "RTND", "PATTERN", version, 9);
+    w.u16le(1).u8(kTracks).u16le(kRows).u32le(static_cast<std::uint32_t>(rows.size()));
+    w.text(rows.bytes());
+    // Instrument: samples, flags, note table, two envelopes, vibrato, fade, then MIDI fields.
+    ByteWriter instrument;
+    instrument.u8(1).u16le(0).zeros(120);
+    rtmEnvelope(instrument);
+    rtmEnvelope(instrument);
+    instrument.u8(0).u8(0).u8(0).u8(0).u16le(0).zeros(4);
+    if (v112) instrument.zeros(4);
+    rtmObject(w, "RTIN", "INSTRUMENT", version, instrument.size());
+    w.text(instrument.bytes());
+    const std::size_t bytes = sixteenBit ? 512 : 256;
+    // Sample: flags (2: 16-bit, 4: delta), base and default volume, length in bytes, loop
+    // type and reserved bytes, loop, base rate, base note, panning; the data as deltas.
+    ByteWriter sample;
+    sample.u16le(sixteenBit ? 0x06 : 0x04).u8(64).u8(64).u32le(static_cast<std::uint32_t>(bytes));
+    sample.u32le(0).u32le(0).u32le(0).u32le(8363).u8(48).u8(0);
+    rtmObject(w, "RTSM", "SAMPLE", version, sample.size());
+    w.text(sample.bytes()).fill(bytes, 0x04);
+    return w.bytes();
+}
+
 }  // namespace fixtures

@@ -29,4 +29,10 @@ std::string mdlModule(std::string_view title = "MDL FIXTURE", MdlShape shape = M
 // pattern after its 2-byte length (the header's pattern size).
 std::string stxModule(std::string_view title = "STX FIXTURE", bool lengths = false);
 
+// A Real Tracker module of format version 1.12 (or 1.10, whose headers are shorter): RTMM with
+// the order list as its extra data, one RTND with a note, one RTIN with one RTSM and its data
+// (16-bit when `sixteenBit`).
+std::string rtmModule(std::string_view title = "RTM FIXTURE", unsigned version = 0x112,
+                      bool sixteenBit = false);
+
 }  // namespace fixtures
