@@ -317,4 +317,43 @@ TEST(RtmFormat, ACutInsideAnObjectHeaderIsTruncated) {
     EXPECT_EQ(e.bound, formats::Bound::AtLeast);
 }
 
+TEST(FnkFormat, EachBrokenFieldMakesTheHitImplausible) {
+    const std::string m = fixtures::fnkModule();
+    expectImplausible(
+        Kind::FNK, m,
+        {
+            {"made in 1989", [](std::string& s) { s[5] = 9 << 1; }, "creation year 1989"},
+            {"sound card 10", [](std::string& s) { s[6] = 0x3A; }, "processor and sound card"},
+            {"file size 1000", [](std::string& s) { put32le(s, 8, 1000); }, "file size 1000 <"},
+            {"no channels", [](std::string& s) { s.replace(12, 4, "F200"); }, "channel count 0"},
+            {"order names pattern 128", [](std::string& s) { s[17] = 128; }, "pattern count 129"},
+            {"break at row 64", [](std::string& s) { s[273 + 5] = 64; },
+             "pattern 5 breaks at row 64"},
+            {"sample as long as the file",
+             [&](std::string& s) { put32le(s, 401 + 23, static_cast<std::uint32_t>(m.size())); },
+             "not below the file size"},
+            {"file size short of the patterns and samples",
+             [&](std::string& s) { put32le(s, 8, static_cast<std::uint32_t>(m.size() - 1)); },
+             "does not fit"},
+            {"file size far past them",
+             [&](std::string& s) { put32le(s, 8, static_cast<std::uint32_t>(m.size() + 200)); },
+             "does not fit"},
+        });
+}
+
+// The stated file size decides the end, up to two bytes of each sample the players skip; the
+// cheap checks pass the module and drop a signature with a year before 1990.
+TEST(FnkFormat, TheStatedFileSizeEndsTheModule) {
+    std::string m = fixtures::fnkModule();
+    put32le(m, 8, static_cast<std::uint32_t>(m.size() + 2));
+    put32le(m, 401 + 32 + 23, 2);  // a second sample of two bytes
+    m += "\x01\x02";
+    const auto e = examineKind(Kind::FNK, m + "trailing bytes");
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, m.size());
+    EXPECT_TRUE(cheapChecksPass(Kind::FNK, m));
+    m[5] = 0;
+    EXPECT_FALSE(cheapChecksPass(Kind::FNK, m));
+}
+
 }  // namespace

@@ -53,5 +53,7 @@ Examination examineMdl(const Source& source, std::uint64_t start);
 Examination examineStx(const Source& source, std::uint64_t start);
 bool mayBeStx(const Source& source, std::uint64_t start);
 Examination examineRtm(const Source& source, std::uint64_t start);
+Examination examineFnk(const Source& source, std::uint64_t start);
+bool mayBeFnk(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -43,6 +43,7 @@ constexpr std::array<Signature, 1> kDtm{{{"D.T.", 0}}};
 constexpr std::array<Signature, 1> kMdl{{{"DMDL", 0}}};
 constexpr std::array<Signature, 1> kStx{{{"SCRM", 60}}};
 constexpr std::array<Signature, 1> kRtm{{{"RTMM", 0}}};
+constexpr std::array<Signature, 1> kFnk{{{"Funk", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -70,6 +71,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MDL, "MDL", "mdl", kMdl, examineMdl},
     {Kind::STX, "STX", "stx", kStx, examineStx, mayBeStx},
     {Kind::RTM, "RTM", "rtm", kRtm, examineRtm},
+    {Kind::FNK, "FNK", "fnk", kFnk, examineFnk, mayBeFnk},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -73,6 +73,9 @@ std::vector<KindFixture> kindCatalogue() {
         // The openmpt123 of Debian 12 reads no Real Tracker module.
         {"rtm 1.12", Kind::RTM, rtmModule(), "RTM FIXTURE", ""},
         {"rtm 1.10 16-bit sample", Kind::RTM, rtmModule("RTM 1.10", 0x110, true), "RTM 1.10", ""},
+        // Nor any Funktracker module.
+        {"fnk gold", Kind::FNK, fnkModule(), "", ""},
+        {"fnk older release", Kind::FNK, fnkModule("Fk**"), "", ""},
         {"mdl 0.0", Kind::MDL, mdlModule("MDL OLD", MdlShape::Old), "MDL OLD", "mdl", 4, 1, 1},
     };
 }

@@ -275,4 +275,28 @@ std::string rtmModule(std::string_view title, unsigned version, bool sixteenBit)
     return w.bytes();
 }
 
+std::string fnkModule(std::string_view format) {
+    constexpr unsigned kRows = 64, kFrames = 256;
+    const unsigned channels = format[0] == 'F' && format[2] >= '0' && format[2] <= '9' &&
+                                      format[3] >= '0' && format[3] <= '9'
+                                  ? (format[2] - '0') * 10 + (format[3] - '0')
+                                  : 8;
+    const std::uint32_t size = 2449 + kRows * channels * 3 + kFrames;
+    ByteWriter w;
+    // Date (day 1, January 1995), processor and card, tempo, the file size, the format tag.
+    w.text("Funk").u8(0x21).u8(15 << 1).u8(0x32).u8(0).u32le(size).text(format, 4);
+    w.u8(0xFF).u8(0).fill(255, 0xFF).fill(128, 63);  // restart, orders, break rows
+    // Name, loop start (none), length, volume, panning, shifter, waveforms, retrig.
+    w.text("FUNK SAMPLE", 19).u32le(0xFFFFFFFF).u32le(kFrames).u8(255).u8(128).zeros(3);
+    for (unsigned i = 1; i < 64; ++i) w.zeros(19).u32le(0xFFFFFFFF).u32le(0).u8(0).u8(128).zeros(3);
+    for (unsigned cell = 0; cell < kRows * channels; ++cell) {
+        if (cell == 0)
+            w.u8(24 << 2).u8(0x0F).u8(0);  // note 24, sample 1, no effect
+        else
+            w.u8(0xFC).u8(0x0F).u8(0);  // empty
+    }
+    w.text(wave(kFrames));
+    return w.bytes();
+}
+
 }  // namespace fixtures

@@ -35,4 +35,9 @@ std::string stxModule(std::string_view title = "STX FIXTURE", bool lengths = fal
 std::string rtmModule(std::string_view title = "RTM FIXTURE", unsigned version = 0x112,
                       bool sixteenBit = false);
 
+// A Funktracker module: the 2449-byte header with one order and one sample of 256 bytes, one
+// pattern with a note. `format` is the format tag ("F204": FunktrackerGOLD of 4 channels; "Fk**":
+// an older release, 8 channels).
+std::string fnkModule(std::string_view format = "F204");
+
 }  // namespace fixtures
