@@ -356,4 +356,47 @@ TEST(FnkFormat, TheStatedFileSizeEndsTheModule) {
     EXPECT_FALSE(cheapChecksPass(Kind::FNK, m));
 }
 
+TEST(LiqFormat, EachBrokenFieldMakesTheHitImplausible) {
+    const std::string m = fixtures::liqModule();
+    const std::size_t pattern = at(m, std::string_view("LP\0\0", 4)), instrument = at(m, "LDSS");
+    expectImplausible(
+        Kind::LIQ, m,
+        {
+            {"no 0x1A at 64", [](std::string& s) { s[64] = 0; }, "byte 64 is 0x00"},
+            {"no channels", [](std::string& s) { put16le(s, 95, 0); }, "channel count 0"},
+            {"65 channels", [](std::string& s) { put16le(s, 95, 65); }, "channel count 65"},
+            {"257 patterns", [](std::string& s) { put16le(s, 101, 257); }, "pattern count 257"},
+            {"257 instruments", [](std::string& s) { put16le(s, 103, 257); },
+             "instrument count 257"},
+            {"song length 257", [](std::string& s) { put16le(s, 105, 257); }, "song length 257"},
+            {"header smaller than its tables", [](std::string& s) { put16le(s, 107, 116); },
+             "header size 116 < 118"},
+            {"panning 65", [](std::string& s) { s[110] = 65; }, "channel 2 panning 65"},
+            {"no pattern where one is due", [&](std::string& s) { s[pattern + 1] = 'X'; },
+             "no pattern 0"},
+            {"pattern of 257 rows", [&](std::string& s) { put16le(s, pattern + 34, 257); },
+             "257 rows"},
+            {"no instrument where one is due", [&](std::string& s) { s[pattern + 51] = 'X'; },
+             "no instrument 1"},
+            {"instrument header of 143 bytes",
+             [&](std::string& s) { put16le(s, instrument + 99, 143); }, "header size 143"},
+        });
+}
+
+// Version 0.00 keeps its header size where 1.00 keeps the song length: read there, the header
+// ends where the patterns begin; an instrument's header size moves its data.
+TEST(LiqFormat, TheHeaderSizesOfBothVersionsLeadTheWalk) {
+    const std::string old = fixtures::liqModule("OLD", true);
+    auto e = examineKind(Kind::LIQ, old + "more bytes");
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, old.size());
+    std::string longer = fixtures::liqModule();
+    const std::size_t instrument = at(longer, "LDSS");
+    put16le(longer, instrument + 99, 0x90 + 4);
+    longer.insert(instrument + 0x90, "\x01\x02\x03\x04");
+    e = examineKind(Kind::LIQ, longer + "more bytes");
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, longer.size());
+}
+
 }  // namespace

@@ -55,5 +55,6 @@ bool mayBeStx(const Source& source, std::uint64_t start);
 Examination examineRtm(const Source& source, std::uint64_t start);
 Examination examineFnk(const Source& source, std::uint64_t start);
 bool mayBeFnk(const Source& source, std::uint64_t start);
+Examination examineLiq(const Source& source, std::uint64_t start);
 
 }  // namespace formats

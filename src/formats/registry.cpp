@@ -44,6 +44,7 @@ constexpr std::array<Signature, 1> kMdl{{{"DMDL", 0}}};
 constexpr std::array<Signature, 1> kStx{{{"SCRM", 60}}};
 constexpr std::array<Signature, 1> kRtm{{{"RTMM", 0}}};
 constexpr std::array<Signature, 1> kFnk{{{"Funk", 0}}};
+constexpr std::array<Signature, 1> kLiq{{{"Liquid Module:", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -72,6 +73,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::STX, "STX", "stx", kStx, examineStx, mayBeStx},
     {Kind::RTM, "RTM", "rtm", kRtm, examineRtm},
     {Kind::FNK, "FNK", "fnk", kFnk, examineFnk, mayBeFnk},
+    {Kind::LIQ, "LIQ", "liq", kLiq, examineLiq},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

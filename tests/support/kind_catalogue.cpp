@@ -76,6 +76,9 @@ std::vector<KindFixture> kindCatalogue() {
         // Nor any Funktracker module.
         {"fnk gold", Kind::FNK, fnkModule(), "", ""},
         {"fnk older release", Kind::FNK, fnkModule("Fk**"), "", ""},
+        // Nor any Liquid Tracker module.
+        {"liq 1.00", Kind::LIQ, liqModule(), "LIQ FIXTURE", ""},
+        {"liq 0.00", Kind::LIQ, liqModule("LIQ OLD", true), "LIQ OLD", ""},
         {"mdl 0.0", Kind::MDL, mdlModule("MDL OLD", MdlShape::Old), "MDL OLD", "mdl", 4, 1, 1},
     };
 }

@@ -299,4 +299,34 @@ std::string fnkModule(std::string_view format) {
     return w.bytes();
 }
 
+std::string liqModule(std::string_view title, bool old) {
+    constexpr unsigned kChannels = 4, kFrames = 256;
+    const unsigned headerSize = old ? 109 + 3 + 64 + 64 + 256 : 109 + 2 * kChannels + 1;
+    ByteWriter w;
+    w.text("Liquid Module:").text(title, 30).text("COMPOSER", 20).u8(0x1A);
+    w.text("Liquid Tracker", 20).u16le(old ? 0x000 : 0x100).u16le(6).u16le(125);
+    w.u16le(0).u16le(0).u16le(kChannels).u32le(0).u16le(1).u16le(2);
+    if (old) {
+        w.u16le(headerSize).zeros(5);  // the header size stands where 1.00 keeps the length
+        w.fill(kChannels, 32).zeros(64 - kChannels).fill(kChannels, 32).zeros(64 - kChannels);
+        w.u8(0).fill(255, 0xFF);
+    } else {
+        w.u16le(1).u16le(headerSize).fill(kChannels, 32).fill(kChannels, 32).u8(0);
+    }
+    // The pattern, track by track: a note (36) with instrument 2 on row 0 of channel 1, the
+    // other channels empty, the end.
+    const std::string packed("\xC3\x24\x01\xA0\xA0\xA0\xC0", 7);
+    w.text(std::string_view("LP\0\0", 4)).text("PATTERN", 30).u16le(64);
+    w.u32le(static_cast<std::uint32_t>(packed.size())).u32le(0).text(packed);
+    w.text("????");
+    // LDSS: version, name, editor, author, hardware, length, loop, rate, volume, flags, panning,
+    // MIDI instrument, global volume, chord, header size, compression, CRC, MIDI channel, loop
+    // type, reserved bytes, file name.
+    w.text("LDSS").u16le(0x101).text("LIQ SAMPLE", 30).zeros(20).zeros(20).u8(0);
+    w.u32le(kFrames).u32le(0).u32le(0).u32le(8363).u8(64).u8(0).u8(32).u8(0).u8(32).u8(0);
+    w.u16le(0x90).u16le(0).u32le(0).u8(0).u8(0).zeros(10).text("SAMPLE.RAW", 25);
+    w.text(wave(kFrames));
+    return w.bytes();
+}
+
 }  // namespace fixtures

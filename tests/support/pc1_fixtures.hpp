@@ -40,4 +40,9 @@ std::string rtmModule(std::string_view title = "RTM FIXTURE", unsigned version =
 // an older release, 8 channels).
 std::string fnkModule(std::string_view format = "F204");
 
+// A Liquid Tracker module of format version 1.00 (or 0.00 with `old`, whose header holds 64
+// channels and 256 orders): one pattern with a note, an empty instrument slot ("????") and one
+// LDSS instrument with 256 bytes of sample data.
+std::string liqModule(std::string_view title = "LIQ FIXTURE", bool old = false);
+
 }  // namespace fixtures
