@@ -399,4 +399,33 @@ TEST(LiqFormat, TheHeaderSizesOfBothVersionsLeadTheWalk) {
     EXPECT_EQ(e.length, longer.size());
 }
 
+TEST(LiqFormat, EachBrokenFieldOfTheNoFormMakesTheHitImplausible) {
+    const std::string m = fixtures::liqNoModule();
+    expectImplausible(
+        Kind::LIQ, m,
+        {
+            {"title length 21", [](std::string& s) { s[4] = 21; }, "title length 21"},
+            {"a zero in the title", [](std::string& s) { s[10] = 0; }, "a zero byte in the title"},
+            {"no patterns", [](std::string& s) { s[34] = 0; }, "pattern count 0"},
+            {"17 channels", [](std::string& s) { s[36] = 17; }, "channel count 17"},
+            {"order names pattern 1 of 1", [](std::string& s) { s[43] = 1; },
+             "order 0 names pattern 1 of 1"},
+            {"instrument volume 65", [](std::string& s) { s[299 + 10 + 8] = 65; },
+             "instrument 1 volume 65"},
+        });
+}
+
+// "NO" and two zeros stand in much data: the cheap checks pass the module and drop the hits whose
+// title length byte or channel count could not be one.
+TEST(LiqFormat, TheCheapChecksTellANoModuleFromStrayBytes) {
+    std::string m = fixtures::liqNoModule();
+    EXPECT_TRUE(cheapChecksPass(Kind::LIQ, m));
+    EXPECT_TRUE(cheapChecksPass(Kind::LIQ, fixtures::liqModule()));
+    m[36] = 0;
+    EXPECT_FALSE(cheapChecksPass(Kind::LIQ, m));
+    std::string stray("NO\0\0\x07\x00\x00\x00", 8);
+    stray.resize(64, '\0');
+    EXPECT_FALSE(cheapChecksPass(Kind::LIQ, stray));
+}
+
 }  // namespace

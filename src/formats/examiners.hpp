@@ -56,5 +56,6 @@ Examination examineRtm(const Source& source, std::uint64_t start);
 Examination examineFnk(const Source& source, std::uint64_t start);
 bool mayBeFnk(const Source& source, std::uint64_t start);
 Examination examineLiq(const Source& source, std::uint64_t start);
+bool mayBeLiq(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -5,6 +5,12 @@
 // stored. After the header, one pattern per count ("LP\0\0", name, rows, the size of its packed
 // data), then one instrument per count: "????" when empty, else "LDSS" with its header size and
 // sample length, the data after the header. The module ends after the last instrument's data.
+//
+// The older "NO\0\0" form: a 20-byte title after its length byte, the pattern and channel
+// counts among fixed fields, 256 orders (0xFF ends the list), 63 instrument headers (each a name
+// after its length byte, then 23 bytes with the volume and the 16-bit sample length), the
+// patterns (64 rows of 4-byte cells per channel), then the sample data. It ends after the last
+// sample's data.
 #include <algorithm>
 #include <string>
 
@@ -42,9 +48,73 @@ constexpr unsigned kMaxChannels = 64, kMaxPatterns = 256, kMaxInstruments = 256,
 // Version 0.00 stores 3 bytes more, then 64 pannings, 64 volumes and 256 orders.
 constexpr unsigned kOldHeader = LiqHeader::size + 3 + 64 + 64 + 256;
 
+struct NoHeader : Layout<43> {
+    static constexpr auto signature = tag(0, std::string_view("NO\0\0", 4));
+    static constexpr auto titleLength = u8(4);  // 20
+    static constexpr auto title = text<20>(5);
+    static constexpr auto patterns = u8(34), channels = u8(36);
+    static constexpr std::size_t orderList = 43;
+};
+
+// An instrument header after its name.
+struct NoInstrument : Layout<23> {
+    static constexpr auto volume = u8(8);
+    static constexpr auto length = u16le(11);
+};
+
+constexpr unsigned kNoTitle = 20, kNoOrders = 256, kNoInstruments = 63, kNoMaxChannels = 16,
+                   kNoRows = 64;
+
+Examination examineNo(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, NoHeader::size + kNoOrders);
+    if (!h.has(NoHeader::signature)) return implausible("no \"NO\" and two zeros");
+    if (h.get(NoHeader::titleLength) != kNoTitle)
+        return implausible(withNumber("title length ", h.get(NoHeader::titleLength), " is not 20"));
+    const std::string raw = h.get(NoHeader::title);
+    if (raw.find('\0') != std::string::npos) return implausible("a zero byte in the title");
+    std::string title = cleanTitle(raw);
+    const unsigned patterns = h.get(NoHeader::patterns), channels = h.get(NoHeader::channels);
+    if (auto bad = requireRange("pattern count", patterns, 1, 255)) return implausible(*bad, title);
+    if (auto bad = requireRange("channel count", channels, 1, kNoMaxChannels))
+        return implausible(*bad, title);
+    for (unsigned i = 0; i < kNoOrders; ++i) {
+        const unsigned o = h.u8(NoHeader::orderList + i);
+        if (o == 0xFF) break;
+        if (o >= patterns)
+            return implausible("order " + std::to_string(i) + " names pattern " +
+                                   std::to_string(o) + " of " + std::to_string(patterns),
+                               title);
+    }
+    std::uint64_t at = NoHeader::orderList + kNoOrders, data = 0;
+    Cursor c(source, start, at);
+    for (unsigned i = 0; i < kNoInstruments && !source.cut(); ++i) {
+        c.skip(c.u8());
+        const Block in(source, start, c.offset(), NoInstrument::size);
+        if (in.get(NoInstrument::volume) > 64 && !pastEnd(source, start, c.offset(), 9))
+            return implausible("instrument " + std::to_string(i + 1) + " volume " +
+                                   std::to_string(in.get(NoInstrument::volume)) + " > 64",
+                               title);
+        data += in.get(NoInstrument::length);
+        c.skip(NoInstrument::size);
+    }
+    at = c.offset() + std::uint64_t{patterns} * kNoRows * channels * 4 + data;
+    // Instrument headers past the input's end read as zeros: the length is then a minimum.
+    const bool cut = pastEnd(source, start, 0, c.offset());
+    return measured(source, start, at, std::move(title), cut ? Bound::AtLeast : Bound::Known);
+}
+
 }  // namespace
 
+// "NO" and two zeros is common in data: the title's length byte and the channel count tell most
+// such hits.
+bool mayBeLiq(const Source& source, std::uint64_t start) {
+    const auto b = peek<NoHeader::size>(source, start, 0);
+    if (b[0] != 'N' || b[1] != 'O' || b[2] != 0 || b[3] != 0) return true;  // the newer form
+    return b[4] == kNoTitle && b[36] >= 1 && b[36] <= kNoMaxChannels && b[34] >= 1;
+}
+
 Examination examineLiq(const Source& source, std::uint64_t start) {
+    if (peekIs(source, start, 0, "NO")) return examineNo(source, start);
     const Block h(source, start, 0, LiqHeader::size);
     std::string title = cleanTitle(h.get(LiqHeader::title));
     if (!h.has(LiqHeader::signature)) return implausible("no \"Liquid Module:\"", title);

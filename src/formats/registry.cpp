@@ -44,7 +44,9 @@ constexpr std::array<Signature, 1> kMdl{{{"DMDL", 0}}};
 constexpr std::array<Signature, 1> kStx{{{"SCRM", 60}}};
 constexpr std::array<Signature, 1> kRtm{{{"RTMM", 0}}};
 constexpr std::array<Signature, 1> kFnk{{{"Funk", 0}}};
-constexpr std::array<Signature, 1> kLiq{{{"Liquid Module:", 0}}};
+// Liquid Tracker's form and the older one that starts with "NO" and two zeros.
+constexpr std::array<Signature, 2> kLiq{
+    {{"Liquid Module:", 0}, {std::string_view("NO\0\0", 4), 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -73,7 +75,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::STX, "STX", "stx", kStx, examineStx, mayBeStx},
     {Kind::RTM, "RTM", "rtm", kRtm, examineRtm},
     {Kind::FNK, "FNK", "fnk", kFnk, examineFnk, mayBeFnk},
-    {Kind::LIQ, "LIQ", "liq", kLiq, examineLiq},
+    {Kind::LIQ, "LIQ", "liq", kLiq, examineLiq, mayBeLiq},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

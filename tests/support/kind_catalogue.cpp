@@ -79,6 +79,7 @@ std::vector<KindFixture> kindCatalogue() {
         // Nor any Liquid Tracker module.
         {"liq 1.00", Kind::LIQ, liqModule(), "LIQ FIXTURE", ""},
         {"liq 0.00", Kind::LIQ, liqModule("LIQ OLD", true), "LIQ OLD", ""},
+        {"liq no", Kind::LIQ, liqNoModule(), "LIQ NO FIXTURE", ""},
         {"mdl 0.0", Kind::MDL, mdlModule("MDL OLD", MdlShape::Old), "MDL OLD", "mdl", 4, 1, 1},
     };
 }

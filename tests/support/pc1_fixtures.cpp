@@ -329,4 +329,25 @@ std::string liqModule(std::string_view title, bool old) {
     return w.bytes();
 }
 
+std::string liqNoModule(std::string_view title) {
+    constexpr unsigned kChannels = 4, kRows = 64, kFrames = 256;
+    ByteWriter w;
+    std::string padded(title.substr(0, 20));
+    padded.resize(20, ' ');
+    w.text(std::string_view("NO\0\0", 4)).u8(20).text(padded);
+    w.zeros(8).u8(0).u8(1).u8(0).u8(kChannels).u8(0).u16le(0).u16le(0).u8(0);  // 1 pattern
+    w.u8(0).fill(255, 0xFF);
+    // Name, 8 bytes, volume, rate, length, loop start and end, 6 bytes.
+    w.u8(9).text("NO SAMPLE").zeros(8).u8(64).u16le(8363).u16le(kFrames).u16le(0).u16le(0).zeros(6);
+    for (unsigned i = 1; i < 63; ++i) w.u8(0).zeros(8).u8(0).u16le(8363).zeros(6).zeros(6);
+    // Cells: note, instrument (7 bits), volume (7 bits), effect (4 bits), parameter.
+    for (unsigned cell = 0; cell < kRows * kChannels; ++cell)
+        w.u32le(cell == 0 ? 24u | 0u << 6 | 0x7Fu << 13 | 0xFu << 20
+                          : 0x3Fu | 0x7Fu << 6 | 0x7Fu << 13 | 0xFu << 20);
+    std::string data = wave(kFrames);
+    for (char& ch : data) ch = static_cast<char>(ch ^ 0x80);  // unsigned
+    w.text(data);
+    return w.bytes();
+}
+
 }  // namespace fixtures

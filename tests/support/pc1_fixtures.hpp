@@ -45,4 +45,8 @@ std::string fnkModule(std::string_view format = "F204");
 // LDSS instrument with 256 bytes of sample data.
 std::string liqModule(std::string_view title = "LIQ FIXTURE", bool old = false);
 
+// Liquid Tracker's older "NO" form: a 20-byte title, one pattern of 4 channels with a note, 63
+// instrument headers of which the first has 256 bytes of (unsigned) sample data.
+std::string liqNoModule(std::string_view title = "LIQ NO FIXTURE");
+
 }  // namespace fixtures
