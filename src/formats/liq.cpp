@@ -105,12 +105,18 @@ Examination examineNo(const Source& source, std::uint64_t start) {
 
 }  // namespace
 
-// "NO" and two zeros is common in data: the title's length byte and the channel count tell most
-// such hits.
+// "NO" and two zeros is common in data: the title's length byte and the counts tell most such
+// hits; a stray "Liquid Module:" is told by the byte after the author and the channel count.
 bool mayBeLiq(const Source& source, std::uint64_t start) {
-    const auto b = peek<NoHeader::size>(source, start, 0);
-    if (b[0] != 'N' || b[1] != 'O' || b[2] != 0 || b[3] != 0) return true;  // the newer form
-    return b[4] == kNoTitle && b[36] >= 1 && b[36] <= kNoMaxChannels && b[34] >= 1;
+    if (peekIs(source, start, 0, "NO\0\0")) {
+        // Bytes 4 to 36: the title's length, the title, the pattern and channel counts.
+        const auto b = peek<NoHeader::channels.at - 3>(source, start, 4);
+        return b[0] == kNoTitle && b[NoHeader::patterns.at - 4] >= 1 &&
+               b[NoHeader::channels.at - 4] >= 1 && b[NoHeader::channels.at - 4] <= kNoMaxChannels;
+    }
+    const auto eof = peek<1>(source, start, LiqHeader::eof.at);
+    const auto channels = peek<2>(source, start, LiqHeader::channels.at);
+    return eof[0] == 0x1A && le16(channels, 0) >= 1 && le16(channels, 0) <= kMaxChannels;
 }
 
 Examination examineLiq(const Source& source, std::uint64_t start) {

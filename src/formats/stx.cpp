@@ -58,11 +58,14 @@ std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64
 
 // "SCRM" stands in every S3M too (at 44): the fields STX fixes tell those hits at once.
 bool mayBeStx(const Source& source, std::uint64_t start) {
-    const auto b = peek<StxHeader::size>(source, start, 0);
-    const std::uint32_t one = le16(b, 44) | static_cast<std::uint32_t>(le16(b, 46)) << 16;
-    return b[60] == 'S' && b[61] == 'C' && b[62] == 'R' && b[63] == 'M' && le16(b, 30) == 0 &&
-           le16(b, 38) == 0 && le16(b, 40) == 0 && one == 1 && le16(b, 48) <= kMaxPatterns &&
-           le16(b, 50) <= kMaxSamples;
+    // Bytes 30 to 63: the fixed fields, the counts and the signature.
+    constexpr std::size_t kFrom = 30;
+    const auto b = peek<StxHeader::size - kFrom>(source, start, kFrom);
+    const auto at = [](std::size_t offset) { return offset - kFrom; };
+    const std::uint32_t one = le16(b, at(44)) | static_cast<std::uint32_t>(le16(b, at(46))) << 16;
+    return b[at(60)] == 'S' && b[at(61)] == 'C' && b[at(62)] == 'R' && b[at(63)] == 'M' &&
+           le16(b, at(30)) == 0 && le16(b, at(38)) == 0 && le16(b, at(40)) == 0 && one == 1 &&
+           le16(b, at(48)) <= kMaxPatterns && le16(b, at(50)) <= kMaxSamples;
 }
 
 Examination examineStx(const Source& source, std::uint64_t start) {
