@@ -217,7 +217,8 @@ TEST(BatchCommand, HitsInsideAnAcceptedModuleAreNotModulesOfTheirOwn) {
     ASSERT_EQ(lines.size(), 1U) << r.out;
     EXPECT_EQ(lines[0]["kind"], "MOD");
     EXPECT_EQ(lines[0]["length"], mod.size());
-    EXPECT_NE(r.err.find("1 hit inside modules"), std::string::npos) << r.err;
+    // "SCRM" there is a hit of S3M (at 44 of its header) and of STX (at 60).
+    EXPECT_NE(r.err.find("2 hits inside modules"), std::string::npos) << r.err;
 }
 
 TEST(BatchCommand, ImplausibleHitsAreDroppedUnlessAllIsAsked) {

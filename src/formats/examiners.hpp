@@ -46,5 +46,16 @@ Examination examinePtm(const Source& source, std::uint64_t start);
 Examination examineGdm(const Source& source, std::uint64_t start);
 Examination examineImf(const Source& source, std::uint64_t start);
 Examination examineMo3(const Source& source, std::uint64_t start);
+// Kinds of the PC trackers.
+Examination examineDtm(const Source& source, std::uint64_t start);
+bool mayBeDtm(const Source& source, std::uint64_t start);
+Examination examineMdl(const Source& source, std::uint64_t start);
+Examination examineStx(const Source& source, std::uint64_t start);
+bool mayBeStx(const Source& source, std::uint64_t start);
+Examination examineRtm(const Source& source, std::uint64_t start);
+Examination examineFnk(const Source& source, std::uint64_t start);
+bool mayBeFnk(const Source& source, std::uint64_t start);
+Examination examineLiq(const Source& source, std::uint64_t start);
+bool mayBeLiq(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -38,6 +38,15 @@ constexpr std::array<Signature, 1> kPtm{{{"PTMF", 44}}};
 constexpr std::array<Signature, 1> kGdm{{{"GDM\xFE", 0}}};
 constexpr std::array<Signature, 1> kImf{{{"IM10", 60}}};
 constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
+// Kinds of the PC trackers.
+constexpr std::array<Signature, 1> kDtm{{{"D.T.", 0}}};
+constexpr std::array<Signature, 1> kMdl{{{"DMDL", 0}}};
+constexpr std::array<Signature, 1> kStx{{{"SCRM", 60}}};
+constexpr std::array<Signature, 1> kRtm{{{"RTMM", 0}}};
+constexpr std::array<Signature, 1> kFnk{{{"Funk", 0}}};
+// Liquid Tracker's form and the older one that starts with "NO" and two zeros.
+constexpr std::array<Signature, 2> kLiq{
+    {{"Liquid Module:", 0}, {std::string_view("NO\0\0", 4), 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -61,6 +70,12 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::GDM, "GDM", "gdm", kGdm, examineGdm, mayBeGdm},
     {Kind::IMF, "IMF", "imf", kImf, examineImf, mayBeImf},
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
+    {Kind::DTM, "DTM", "dtm", kDtm, examineDtm, mayBeDtm},
+    {Kind::MDL, "MDL", "mdl", kMdl, examineMdl},
+    {Kind::STX, "STX", "stx", kStx, examineStx, mayBeStx},
+    {Kind::RTM, "RTM", "rtm", kRtm, examineRtm},
+    {Kind::FNK, "FNK", "fnk", kFnk, examineFnk, mayBeFnk},
+    {Kind::LIQ, "LIQ", "liq", kLiq, examineLiq, mayBeLiq},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -2,6 +2,7 @@
 
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
+#include "support/pc1_fixtures.hpp"
 
 namespace fixtures {
 
@@ -79,6 +80,27 @@ std::vector<KindFixture> kindCatalogue() {
         {"mo3 version 4", Kind::MO3, mo3Module("OLD MO3", 4), "OLD MO3", "mo3", 4, 1, 1, false},
         {"mo3 packed samples", Kind::MO3, mo3PackedSamplesModule(), "MO3 PACKED", "mo3", 4, 2, 2,
          false},
+        // Group pc1: the PC trackers' kinds.
+        {"dtm 2.04", Kind::DTM, dtmModule(), "DTM FIXTURE", "dtm", 4, 1, 1},
+        {"dtm protracker patterns", Kind::DTM, dtmModule("DTM PT", DtmPatterns::ProTracker, 2),
+         "DTM PT", "dtm", 4, 2, 1},
+        {"mdl", Kind::MDL, mdlModule(), "MDL FIXTURE", "mdl", 4, 1, 1},
+        {"mdl packed sample", Kind::MDL, mdlModule("MDL PACKED", MdlShape::Packed), "MDL PACKED",
+         "mdl", 4, 1, 1},
+        {"stx", Kind::STX, stxModule(), "STX FIXTURE", "stx", 4, 1, 1},
+        {"stx pattern lengths", Kind::STX, stxModule("STX LENGTHS", true), "STX LENGTHS", "stx", 4,
+         1, 1},
+        // The openmpt123 of Debian 12 reads no Real Tracker module.
+        {"rtm 1.12", Kind::RTM, rtmModule(), "RTM FIXTURE", ""},
+        {"rtm 1.10 16-bit sample", Kind::RTM, rtmModule("RTM 1.10", 0x110, true), "RTM 1.10", ""},
+        // Nor any Funktracker module.
+        {"fnk gold", Kind::FNK, fnkModule(), "", ""},
+        {"fnk older release", Kind::FNK, fnkModule("Fk**"), "", ""},
+        // Nor any Liquid Tracker module.
+        {"liq 1.00", Kind::LIQ, liqModule(), "LIQ FIXTURE", ""},
+        {"liq 0.00", Kind::LIQ, liqModule("LIQ OLD", true), "LIQ OLD", ""},
+        {"liq no", Kind::LIQ, liqNoModule(), "LIQ NO FIXTURE", ""},
+        {"mdl 0.0", Kind::MDL, mdlModule("MDL OLD", MdlShape::Old), "MDL OLD", "mdl", 4, 1, 1},
     };
 }
 
