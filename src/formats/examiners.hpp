@@ -46,5 +46,8 @@ Examination examinePtm(const Source& source, std::uint64_t start);
 Examination examineGdm(const Source& source, std::uint64_t start);
 Examination examineImf(const Source& source, std::uint64_t start);
 Examination examineMo3(const Source& source, std::uint64_t start);
+// Amiga kinds: Ice Tracker / Soundtracker 2.6.
+Examination examineIce(const Source& source, std::uint64_t start);
+bool mayBeIce(const Source& source, std::uint64_t start);
 
 }  // namespace formats

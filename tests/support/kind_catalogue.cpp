@@ -1,5 +1,6 @@
 #include "support/kind_catalogue.hpp"
 
+#include "support/amiga1_fixtures.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 
@@ -59,6 +60,11 @@ std::vector<KindFixture> kindCatalogue() {
         {"imf", Kind::IMF, imfModule(), "IMF FIXTURE", "imf", 4, 1, 1},
         {"mo3", Kind::MO3, mo3Module(), "MO3 FIXTURE", "mo3", 4, 1, 1, false},
         {"mo3 version 4", Kind::MO3, mo3Module("OLD MO3", 4), "OLD MO3", "mo3", 4, 1, 1, false},
+        // Group amiga1. Ice Tracker and Soundtracker 2.6: one pattern per order, 31 sample slots.
+        {"ice", Kind::ICE, iceModule(), "ICE FIXTURE", "ice", 4, 1, 31},
+        {"ice soundtracker 2.6", Kind::ICE,
+         iceModule("ST26 FIXTURE", std::string_view("MTN\0", 4), 3, 300), "ST26 FIXTURE", "st26", 4,
+         3, 31},
     };
 }
 

@@ -1,0 +1,93 @@
+// The Amiga kinds of group amiga1 on modules built byte by byte: the fields that turn a stray
+// signature into an implausible hit (each with its reason), and what each format's own layout
+// decides about its end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/examiners.hpp"
+#include "formats/format.hpp"
+#include "formats/memory_source.hpp"
+#include "support/amiga1_fixtures.hpp"
+#include "support/module_fixtures.hpp"
+
+namespace {
+
+using formats::Verdict;
+
+std::string describe(const formats::Examination& e) {
+    return std::string(formats::verdictName(e.verdict)) + " " + std::to_string(e.length) + " (" +
+           e.reason + ")";
+}
+
+// One field broken in an otherwise good module: the hit becomes implausible, for that reason,
+// and the kind's cheap first check (where it has one) does not keep it from being examined
+// unless the examiner rejects it too.
+struct Broken {
+    const char* name;
+    formats::Kind kind;
+    std::string module;
+    std::size_t at;
+    std::string bytes;
+    std::string reason;  // a part of the reason given
+};
+
+std::string bytes(std::initializer_list<unsigned> values) {
+    std::string s;
+    for (const unsigned v : values) s += static_cast<char>(v);
+    return s;
+}
+
+std::vector<Broken> brokenModules() {
+    using formats::Kind;
+    const std::string ice = fixtures::iceModule();
+    return {
+        {"ice tag", Kind::ICE, ice, 1464, "IT11", "unknown tag \"IT11\""},
+        {"ice no orders", Kind::ICE, ice, 950, bytes({0}), "song length 0 not in 1-128"},
+        {"ice too many orders", Kind::ICE, ice, 950, bytes({129}), "song length 129 not in 1-128"},
+        {"ice no tracks", Kind::ICE, ice, 951, bytes({0}), "track count 0 not in 1-255"},
+        {"ice order past the tracks", Kind::ICE, ice, 952 + 3, bytes({2}),
+         "order 0 names track 2 of 2"},
+        {"ice finetune", Kind::ICE, ice, 20 + 30 * 4 + 24, bytes({16}),
+         "sample 5 finetune 16 > 15"},
+        {"ice volume", Kind::ICE, ice, 20 + 24 + 1, bytes({65}), "sample 1 volume 65 > 64"},
+    };
+}
+
+TEST(Amiga1Formats, ABrokenFieldMakesTheHitImplausibleAndSaysWhy) {
+    for (Broken b : brokenModules()) {
+        b.module.replace(b.at, b.bytes.size(), b.bytes);
+        const std::string input = fixtures::filler(64, 7) + b.module + fixtures::filler(64, 8);
+        const formats::MemorySource source(input);
+        const formats::Format& format = formats::formatOf(b.kind);
+        const auto e = format.examine(source, 64);
+        EXPECT_EQ(e.verdict, Verdict::Implausible) << b.name << ": " << describe(e);
+        EXPECT_NE(e.reason.find(b.reason), std::string::npos) << b.name << ": " << e.reason;
+    }
+}
+
+// The end of a track-based module: the stored tracks, however many orders name them, then the
+// samples; order entries past the song length are not read.
+TEST(Amiga1Formats, IceEndsAfterItsStoredTracksWhateverTheOrdersRepeat) {
+    const std::string once = fixtures::iceModule("ONCE", "IT10", 1, 100);
+    const std::string many = fixtures::iceModule("MANY", "IT10", 100, 100);
+    EXPECT_EQ(once.size(), many.size());
+    std::string stale = once;
+    stale[952 + 4 * 5] = static_cast<char>(0xFF);  // an entry of an order past the song's end
+    for (const std::string& module : {once, many, stale}) {
+        const std::string input = module + fixtures::filler(300, 4);
+        const formats::MemorySource source(input);
+        const auto e = formats::examineIce(source, 0);
+        EXPECT_EQ(e.verdict, Verdict::Exact) << describe(e);
+        EXPECT_EQ(e.length, 1468 + 2 * 256 + 200u) << describe(e);
+    }
+    // Cut inside the tracks, before any sample byte: truncated by the tracks and samples missing.
+    const std::string cut = once.substr(0, 1468 + 100);
+    const formats::MemorySource source(cut);
+    const auto e = formats::examineIce(source, 0);
+    EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
+    EXPECT_EQ(e.length, once.size());
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "support/amiga1_fixtures.hpp"
+
+#include "support/byte_writer.hpp"
+
+namespace fixtures {
+namespace {
+
+// Signed 8-bit sample data of `size` bytes, a saw wave.
+std::string sawSample(std::size_t size) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 5) & 0x7F);
+    return data;
+}
+
+// A ProTracker pattern cell: sample, period, effect and parameter.
+void modCell(ByteWriter& w, unsigned sample, unsigned period, unsigned effect = 0,
+             unsigned param = 0) {
+    w.u8((sample & 0xF0) | (period >> 8)).u8(period).u8((sample & 0x0F) << 4 | effect).u8(param);
+}
+
+}  // namespace
+
+std::string iceModule(std::string_view title, std::string_view tag, unsigned orders,
+                      unsigned sampleWords) {
+    ByteWriter w;
+    w.text(title, 20);
+    // Sample 1: one-shot, full volume; the other 30 are empty.
+    w.text("ICE SAMPLE", 22).u16be(sampleWords).u8(0).u8(64).u16be(0).u16be(1);
+    for (int i = 1; i < 31; ++i) w.zeros(22).u16be(0).u8(0).u8(0).u16be(0).u16be(1);
+    w.u8(orders).u8(2);
+    for (unsigned i = 0; i < 128; ++i) {
+        // Each order of the song: track 0 in the first channel, the empty track 1 in the others.
+        if (i < orders)
+            w.u8(0).u8(1).u8(1).u8(1);
+        else
+            w.zeros(4);
+    }
+    w.text(tag, 4);
+    modCell(w, 1, 428);  // track 0: C-2 of sample 1 on row 0
+    w.zeros(63 * 4);
+    w.zeros(64 * 4);  // track 1
+    w.text(sawSample(2 * std::size_t{sampleWords}));
+    return w.bytes();
+}
+
+}  // namespace fixtures
