@@ -42,6 +42,7 @@ std::string bytes(std::initializer_list<unsigned> values) {
 std::vector<Broken> brokenModules() {
     using formats::Kind;
     const std::string ice = fixtures::iceModule();
+    const std::string sfx = fixtures::sfxModule(), sfx2 = fixtures::sfxModule(31);
     return {
         {"ice tag", Kind::ICE, ice, 1464, "IT11", "unknown tag \"IT11\""},
         {"ice no orders", Kind::ICE, ice, 950, bytes({0}), "song length 0 not in 1-128"},
@@ -52,6 +53,18 @@ std::vector<Broken> brokenModules() {
         {"ice finetune", Kind::ICE, ice, 20 + 30 * 4 + 24, bytes({16}),
          "sample 5 finetune 16 > 15"},
         {"ice volume", Kind::ICE, ice, 20 + 24 + 1, bytes({65}), "sample 1 volume 65 > 64"},
+        {"sfx sample length", Kind::SFX, sfx, 0, bytes({0, 2, 0, 1}),
+         "sample 1 length 131073 > 131072"},
+        {"sfx 2.0 last sample length", Kind::SFX, sfx2, 4 * 30, bytes({0x40, 0, 0, 0}),
+         "sample 31 length 1073741824 > 131072"},
+        {"sfx tag", Kind::SFX, sfx2, 124, "SO32", "no \"SONG\" at 60 nor \"SO31\" at 124"},
+        {"sfx tempo delay", Kind::SFX, sfx, 64, bytes({0, 177}),
+         "tempo delay 177 not in 178-65535"},
+        {"sfx volume", Kind::SFX, sfx, 80 + 30 * 14 + 25, bytes({65}), "sample 15 volume 65 > 64"},
+        {"sfx no orders", Kind::SFX, sfx, 530, bytes({0}), "song length 0 not in 1-128"},
+        {"sfx 2.0 too many orders", Kind::SFX, sfx2, 1074, bytes({129}),
+         "song length 129 not in 1-128"},
+        {"sfx order", Kind::SFX, sfx, 532, bytes({128}), "order 0 names pattern 128"},
     };
 }
 
@@ -88,6 +101,32 @@ TEST(Amiga1Formats, IceEndsAfterItsStoredTracksWhateverTheOrdersRepeat) {
     const auto e = formats::examineIce(source, 0);
     EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
     EXPECT_EQ(e.length, once.size());
+}
+
+// SoundFX stores the patterns up to the highest that the song's orders name, whatever the order
+// list holds past the song's end; 2.0 has four bytes more before them.
+TEST(Amiga1Formats, SfxEndsAfterTheHighestPatternOfTheSong) {
+    struct Case {
+        const char* what;
+        std::string module;
+        std::uint64_t length;
+    };
+    std::string stale = fixtures::sfxModule(15, 2, 2, 100);
+    stale[532 + 5] = 90;  // an order past the song's end
+    const std::vector<Case> cases{
+        {"1.x, patterns 0 and 1", fixtures::sfxModule(15, 2, 2, 100), 660 + 2 * 1024 + 100},
+        {"1.x, an order past the song", stale, 660 + 2 * 1024 + 100},
+        {"1.x, pattern 0 repeated", fixtures::sfxModule(15, 9, 1, 100), 660 + 1024 + 100},
+        {"2.0, patterns 0 to 2", fixtures::sfxModule(31, 3, 3, 100), 1208 + 3 * 1024 + 100},
+    };
+    for (const Case& c : cases) {
+        const std::string input = c.module + fixtures::sfxModule();
+        const formats::MemorySource source(input);
+        const auto e = formats::examineSfx(source, 0);
+        EXPECT_EQ(e.verdict, Verdict::Exact) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.length) << c.what;
+        EXPECT_EQ(e.length, c.module.size()) << c.what;
+    }
 }
 
 }  // namespace

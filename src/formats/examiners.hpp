@@ -49,5 +49,8 @@ Examination examineMo3(const Source& source, std::uint64_t start);
 // Amiga kinds: Ice Tracker / Soundtracker 2.6.
 Examination examineIce(const Source& source, std::uint64_t start);
 bool mayBeIce(const Source& source, std::uint64_t start);
+// SoundFX 1.x and 2.0.
+Examination examineSfx(const Source& source, std::uint64_t start);
+bool mayBeSfx(const Source& source, std::uint64_t start);
 
 }  // namespace formats

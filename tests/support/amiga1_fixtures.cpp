@@ -43,4 +43,26 @@ std::string iceModule(std::string_view title, std::string_view tag, unsigned ord
     return w.bytes();
 }
 
+std::string sfxModule(unsigned samples, unsigned orders, unsigned patterns, unsigned sampleBytes) {
+    ByteWriter w;
+    w.u32be(sampleBytes);
+    for (unsigned i = 1; i < samples; ++i) w.u32be(0);
+    w.text(samples == 15 ? "SONG" : "SO31").u16be(0x38E5).zeros(14);  // the usual tempo delay
+    w.text("SFX SAMPLE", 22).u16be(sampleBytes / 2).u8(0).u8(64).u16be(0).u16be(1);
+    for (unsigned i = 1; i < samples; ++i) w.zeros(22).u16be(0).u8(0).u8(0).u16be(0).u16be(1);
+    w.u8(orders).u8(0);
+    for (unsigned i = 0; i < 128; ++i) w.u8(i < orders ? i % patterns : 0);
+    if (samples == 31) w.zeros(4);
+    for (unsigned p = 0; p < patterns; ++p) {
+        if (p == 0) {
+            modCell(w, 1, 428);  // C-2 of sample 1 on row 0, channel 1
+            w.zeros(64 * 16 - 4);
+        } else {
+            w.zeros(64 * 16);
+        }
+    }
+    w.text(sawSample(sampleBytes));
+    return w.bytes();
+}
+
 }  // namespace fixtures

@@ -12,5 +12,10 @@ namespace fixtures {
 // two tracks (a note in track 0, track 1 empty); sample 1 holds `sampleWords` 16-bit words.
 std::string iceModule(std::string_view title = "ICE FIXTURE", std::string_view tag = "IT10",
                       unsigned orders = 1, unsigned sampleWords = 500);
+// SoundFX 1.x (`samples` 15, "SONG" at 60) or 2.0 (31, "SO31" at 124): a song of `orders`
+// orders that name patterns 0 to `patterns` - 1 in turn (a note in pattern 0), sample 1 of
+// `sampleBytes` bytes, sample 2 of 0.
+std::string sfxModule(unsigned samples = 15, unsigned orders = 1, unsigned patterns = 1,
+                      unsigned sampleBytes = 1000);
 
 }  // namespace fixtures

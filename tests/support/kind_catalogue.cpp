@@ -65,6 +65,10 @@ std::vector<KindFixture> kindCatalogue() {
         {"ice soundtracker 2.6", Kind::ICE,
          iceModule("ST26 FIXTURE", std::string_view("MTN\0", 4), 3, 300), "ST26 FIXTURE", "st26", 4,
          3, 31},
+        // SoundFX: 15 or 31 sample slots; no title. The xmp of Debian 12 reads 1.x alone.
+        {"sfx", Kind::SFX, sfxModule(), "", "sfx", 4, 1, 15},
+        {"sfx two patterns", Kind::SFX, sfxModule(15, 3, 2, 600), "", "sfx", 4, 2, 15},
+        {"sfx 2.0", Kind::SFX, sfxModule(31, 2, 2), "", "sfx2", 4, 2, 31, false},
     };
 }
 
