@@ -43,6 +43,7 @@ std::vector<Broken> brokenModules() {
     using formats::Kind;
     const std::string ice = fixtures::iceModule();
     const std::string sfx = fixtures::sfxModule(), sfx2 = fixtures::sfxModule(31);
+    const std::string digi = fixtures::digiModule();
     return {
         {"ice tag", Kind::ICE, ice, 1464, "IT11", "unknown tag \"IT11\""},
         {"ice no orders", Kind::ICE, ice, 950, bytes({0}), "song length 0 not in 1-128"},
@@ -65,6 +66,20 @@ std::vector<Broken> brokenModules() {
         {"sfx 2.0 too many orders", Kind::SFX, sfx2, 1074, bytes({129}),
          "song length 129 not in 1-128"},
         {"sfx order", Kind::SFX, sfx, 532, bytes({128}), "order 0 names pattern 128"},
+        {"digi magic without its NUL", Kind::DIGI, digi, 19, " ",
+         "no \"DIGI Booster module\" and a NUL at 0"},
+        {"digi no channels", Kind::DIGI, digi, 25, bytes({0}), "channel count 0 not in 1-8"},
+        {"digi nine channels", Kind::DIGI, digi, 25, bytes({9}), "channel count 9 not in 1-8"},
+        {"digi orders", Kind::DIGI, digi, 47, bytes({128}), "order count 129 not in 1-128"},
+        {"digi order past the patterns", Kind::DIGI, digi, 48, bytes({1}),
+         "order 0 names pattern 1 of 1"},
+        {"digi volume", Kind::DIGI, digi, 548 + 30, bytes({65}), "sample 31 volume 65 > 64"},
+        {"digi packed size below the masks", Kind::DIGI, digi, 1572, bytes({0, 63}),
+         "pattern 0 packed size 63"},
+        {"digi packed size between cells", Kind::DIGI, digi, 1572, bytes({0, 66}),
+         "pattern 0 packed size 66"},
+        {"digi packed size past 8 channels", Kind::DIGI, digi, 1572, bytes({0x08, 0x44}),
+         "pattern 0 packed size 2116"},
     };
 }
 
@@ -123,6 +138,32 @@ TEST(Amiga1Formats, SfxEndsAfterTheHighestPatternOfTheSong) {
         const std::string input = c.module + fixtures::sfxModule();
         const formats::MemorySource source(input);
         const auto e = formats::examineSfx(source, 0);
+        EXPECT_EQ(e.verdict, Verdict::Exact) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.length) << c.what;
+        EXPECT_EQ(e.length, c.module.size()) << c.what;
+    }
+}
+
+// A DigiBooster pattern takes its stored size when packed, 64 rows of every channel when not: the
+// same header ends elsewhere by that flag alone.
+TEST(Amiga1Formats, DigiPatternsEndByTheirPackedSizeOrTheirChannels) {
+    struct Case {
+        const char* what;
+        std::string module;
+        std::uint64_t length;
+    };
+    const std::vector<Case> cases{
+        {"packed, 4 channels", fixtures::digiModule("P4", true, 4, 2),
+         1572 + (2 + 64 + 4) + (2 + 64) + 1000},
+        {"packed, 8 channels", fixtures::digiModule("P8", true, 8, 2),
+         1572 + (2 + 64 + 4) + (2 + 64) + 1000},
+        {"unpacked, 4 channels", fixtures::digiModule("U4", false, 4, 2), 1572 + 2 * 1024 + 1000},
+        {"unpacked, 1 channel", fixtures::digiModule("U1", false, 1, 3), 1572 + 3 * 256 + 1000},
+    };
+    for (const Case& c : cases) {
+        const std::string input = c.module + fixtures::digiModule("NEXT");
+        const formats::MemorySource source(input);
+        const auto e = formats::examineDigi(source, 0);
         EXPECT_EQ(e.verdict, Verdict::Exact) << c.what << ": " << describe(e);
         EXPECT_EQ(e.length, c.length) << c.what;
         EXPECT_EQ(e.length, c.module.size()) << c.what;

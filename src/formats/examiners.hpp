@@ -52,5 +52,7 @@ bool mayBeIce(const Source& source, std::uint64_t start);
 // SoundFX 1.x and 2.0.
 Examination examineSfx(const Source& source, std::uint64_t start);
 bool mayBeSfx(const Source& source, std::uint64_t start);
+// DigiBooster 1.x.
+Examination examineDigi(const Source& source, std::uint64_t start);
 
 }  // namespace formats

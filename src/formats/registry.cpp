@@ -42,6 +42,7 @@ constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 constexpr std::array<Signature, 2> kIce{{{"IT10", 1464}, {std::string_view("MTN\0", 4), 1464}}};
 // SoundFX 1.x (15 samples) and 2.0 (31 samples).
 constexpr std::array<Signature, 2> kSfx{{{"SONG", 60}, {"SO31", 124}}};
+constexpr std::array<Signature, 1> kDigi{{{"DIGI Booster module", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -67,6 +68,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
     {Kind::ICE, "ICE", "ice", kIce, examineIce, mayBeIce},
     {Kind::SFX, "SFX", "sfx", kSfx, examineSfx, mayBeSfx},
+    {Kind::DIGI, "DIGI", "digi", kDigi, examineDigi},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

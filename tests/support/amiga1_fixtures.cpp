@@ -65,4 +65,32 @@ std::string sfxModule(unsigned samples, unsigned orders, unsigned patterns, unsi
     return w.bytes();
 }
 
+std::string digiModule(std::string_view title, bool packed, unsigned channels, unsigned patterns) {
+    constexpr unsigned kSampleBytes = 1000;
+    ByteWriter w;
+    w.text("DIGI Booster module", 20).text("V1.6").u8(0x16).u8(channels).u8(packed ? 1 : 0);
+    w.zeros(19).u8(patterns - 1).u8(patterns - 1);
+    for (unsigned i = 0; i < 128; ++i) w.u8(i < patterns ? i : 0);
+    w.u32be(kSampleBytes).zeros(30 * 4);  // lengths
+    w.zeros(31 * 4);                      // loop starts
+    w.zeros(31 * 4);                      // loop lengths
+    w.u8(64).zeros(30);                   // volumes
+    w.zeros(31);                          // finetunes
+    w.text(title, 32).text("DIGI SAMPLE", 30).zeros(30 * 30);
+    for (unsigned p = 0; p < patterns; ++p) {
+        const bool note = p == 0;
+        if (packed) {
+            // The row masks name one cell, channel 1 of row 0, in the pattern with the note.
+            w.u16be(64 + (note ? 4 : 0)).u8(note ? 0x80 : 0).zeros(63);
+            if (note) modCell(w, 1, 428);
+        } else {
+            // Channel by channel, 64 rows each.
+            if (note) modCell(w, 1, 428);
+            w.zeros(std::size_t{64} * 4 * channels - (note ? 4 : 0));
+        }
+    }
+    w.text(sawSample(kSampleBytes));
+    return w.bytes();
+}
+
 }  // namespace fixtures

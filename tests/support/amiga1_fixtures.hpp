@@ -17,5 +17,9 @@ std::string iceModule(std::string_view title = "ICE FIXTURE", std::string_view t
 // `sampleBytes` bytes, sample 2 of 0.
 std::string sfxModule(unsigned samples = 15, unsigned orders = 1, unsigned patterns = 1,
                       unsigned sampleBytes = 1000);
+// DigiBooster 1.6 of `channels` channels and `patterns` patterns (the song plays each once, a note
+// in pattern 0), packed or not, with sample 1 of 1000 bytes.
+std::string digiModule(std::string_view title = "DIGI FIXTURE", bool packed = true,
+                       unsigned channels = 4, unsigned patterns = 1);
 
 }  // namespace fixtures

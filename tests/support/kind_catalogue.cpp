@@ -69,6 +69,12 @@ std::vector<KindFixture> kindCatalogue() {
         {"sfx", Kind::SFX, sfxModule(), "", "sfx", 4, 1, 15},
         {"sfx two patterns", Kind::SFX, sfxModule(15, 3, 2, 600), "", "sfx", 4, 2, 15},
         {"sfx 2.0", Kind::SFX, sfxModule(31, 2, 2), "", "sfx2", 4, 2, 31, false},
+        // DigiBooster: 31 sample slots; patterns packed or not.
+        {"digi", Kind::DIGI, digiModule(), "DIGI FIXTURE", "digi", 4, 1, 31},
+        {"digi unpacked", Kind::DIGI, digiModule("UNPACKED", false, 8, 2), "UNPACKED", "digi", 8, 2,
+         31},
+        {"digi packed, two patterns", Kind::DIGI, digiModule("TWO", true, 6, 2), "TWO", "digi", 6,
+         2, 31},
     };
 }
 
