@@ -44,6 +44,7 @@ std::vector<Broken> brokenModules() {
     const std::string ice = fixtures::iceModule();
     const std::string sfx = fixtures::sfxModule(), sfx2 = fixtures::sfxModule(31);
     const std::string digi = fixtures::digiModule();
+    const std::string dsym = fixtures::dsymModule();  // sample 1's packing byte at 644
     return {
         {"ice tag", Kind::ICE, ice, 1464, "IT11", "unknown tag \"IT11\""},
         {"ice no orders", Kind::ICE, ice, 950, bytes({0}), "song length 0 not in 1-128"},
@@ -78,6 +79,16 @@ std::vector<Broken> brokenModules() {
          "pattern 0 packed size 63"},
         {"digi packed size between cells", Kind::DIGI, digi, 1572, bytes({0, 66}),
          "pattern 0 packed size 66"},
+        {"dsym magic", Kind::DSYM, dsym, 7, bytes({0x0C}), "no Digital Symphony magic at 0"},
+        {"dsym version", Kind::DSYM, dsym, 8, bytes({2}), "version 2 > 1"},
+        {"dsym no channels", Kind::DSYM, dsym, 9, bytes({0}), "channel count 0 not in 1-8"},
+        {"dsym orders", Kind::DSYM, dsym, 10, bytes({0x01, 0x10}), "order count 4097 > 4096"},
+        {"dsym tracks", Kind::DSYM, dsym, 12, bytes({0x01, 0x10}), "track count 4097 > 4096"},
+        {"dsym order past the tracks", Kind::DSYM, dsym, 105 + 2, bytes({5, 0}),
+         "order 0 names track 5 of 2"},
+        {"dsym sequence packing", Kind::DSYM, dsym, 104, bytes({2}), "sequence packing 2"},
+        {"dsym track packing", Kind::DSYM, dsym, 113, bytes({7}), "track chunk packing 7"},
+        {"dsym sample packing", Kind::DSYM, dsym, 644, bytes({6}), "sample 1 packing 6"},
         {"digi packed size past 8 channels", Kind::DIGI, digi, 1572, bytes({0x08, 0x44}),
          "pattern 0 packed size 2116"},
     };
@@ -168,6 +179,56 @@ TEST(Amiga1Formats, DigiPatternsEndByTheirPackedSizeOrTheirChannels) {
         EXPECT_EQ(e.length, c.length) << c.what;
         EXPECT_EQ(e.length, c.module.size()) << c.what;
     }
+}
+
+// A Digital Symphony stream has no size of its own: it ends where its decoder stops reading,
+// rounded up to 4 bytes from its first.
+TEST(Amiga1Formats, DsymPackedStreamsEndWhereTheirDecoderStops) {
+    const std::string stored = fixtures::dsymModule();
+    const std::string head = stored.substr(0, 644);  // up to sample 1's packing byte
+    std::string shorter = head;                      // sample 1 of 998 points, not 1000
+    shorter[18] = static_cast<char>(499 & 0xFF);
+    shorter[19] = static_cast<char>(499 >> 8);
+    // Sigma-delta (packing 4): a run length byte, the first point in 8 bits, then points of 8 bits
+    // with the top bit set, which keep the width.
+    const auto sigmaDelta = [](std::size_t points) {
+        std::string s(1, '\x10');
+        s += '\x40';
+        for (std::size_t i = 1; i < points; ++i) s += '\x81';
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string module;
+        std::uint64_t length;
+    };
+    // 1000 points take 1000 bytes after the run length byte; 998 take 998, rounded up to 1000.
+    const std::vector<Case> cases{
+        {"sigma-delta, 1000 points", head + '\x04' + sigmaDelta(1000), 645 + 1 + 1000},
+        {"sigma-delta, 998 points", shorter + '\x04' + sigmaDelta(998) + std::string(2, '\0'),
+         645 + 1 + 1000},
+        // Of 1000 points, the first alone: a zero at 8 bits widens to 9, a zero at 9 ends the
+        // stream: 8 + 8 + 9 bits, 4 bytes.
+        {"sigma-delta, ended early", head + '\x05' + std::string("\x10\x40\0\0\0", 5), 645 + 1 + 4},
+        {"lzw", head + '\x01' + fixtures::dsymLzw(std::string(1000, '\x11')),
+         645 + fixtures::dsymLzw(std::string(1000, '\x11')).size()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.module.size(), c.length) << c.what;
+        const std::string input = c.module + fixtures::filler(500, 3);
+        const formats::MemorySource source(input);
+        const auto e = formats::examineDsym(source, 0);
+        EXPECT_EQ(e.verdict, Verdict::Exact) << c.what << ": " << describe(e);
+        EXPECT_EQ(e.length, c.length) << c.what;
+    }
+    // An LZW stream that the input's end cuts: the module ends at least past it.
+    const std::string packed = fixtures::dsymModule("PACKED", true);
+    const std::string cut = packed.substr(0, packed.size() - 300);
+    const formats::MemorySource source(cut);
+    const auto e = formats::examineDsym(source, 0);
+    EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
+    EXPECT_EQ(e.bound, formats::Bound::AtLeast);
+    EXPECT_NE(e.reason.find("at least"), std::string::npos) << e.reason;
 }
 
 }  // namespace

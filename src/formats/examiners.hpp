@@ -54,5 +54,7 @@ Examination examineSfx(const Source& source, std::uint64_t start);
 bool mayBeSfx(const Source& source, std::uint64_t start);
 // DigiBooster 1.x.
 Examination examineDigi(const Source& source, std::uint64_t start);
+// Digital Symphony.
+Examination examineDsym(const Source& source, std::uint64_t start);
 
 }  // namespace formats

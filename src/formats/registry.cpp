@@ -43,6 +43,7 @@ constexpr std::array<Signature, 2> kIce{{{"IT10", 1464}, {std::string_view("MTN\
 // SoundFX 1.x (15 samples) and 2.0 (31 samples).
 constexpr std::array<Signature, 2> kSfx{{{"SONG", 60}, {"SO31", 124}}};
 constexpr std::array<Signature, 1> kDigi{{{"DIGI Booster module", 0}}};
+constexpr std::array<Signature, 1> kDsym{{{"\x02\x01\x13\x13\x14\x12\x01\x0B", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -69,6 +70,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::ICE, "ICE", "ice", kIce, examineIce, mayBeIce},
     {Kind::SFX, "SFX", "sfx", kSfx, examineSfx, mayBeSfx},
     {Kind::DIGI, "DIGI", "digi", kDigi, examineDigi},
+    {Kind::DSYM, "DSYM", "dsym", kDsym, examineDsym},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -93,4 +93,48 @@ std::string digiModule(std::string_view title, bool packed, unsigned channels, u
     return w.bytes();
 }
 
+std::string dsymLzw(const std::string& data) {
+    std::string out;
+    std::uint32_t buffer = 0;
+    unsigned held = 0;
+    const auto code = [&](unsigned value) {
+        buffer |= value << held;
+        for (held += 9; held >= 8; held -= 8, buffer >>= 8) out += static_cast<char>(buffer);
+    };
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i > 0 && i % 254 == 0) code(256);  // before the codes would widen to 10 bits
+        code(static_cast<unsigned char>(data[i]));
+    }
+    code(257);
+    if (held > 0) out += static_cast<char>(buffer);
+    out.append((4 - out.size() % 4) % 4, '\0');
+    return out;
+}
+
+std::string dsymModule(std::string_view title, bool packed, std::string_view text) {
+    constexpr unsigned kSampleBytes = 1000;
+    ByteWriter w;
+    w.text("\x02\x01\x13\x13\x14\x12\x01\x0B").u8(1).u8(4).u16le(1).u16le(2);
+    w.u8(text.size() & 0xFF).u8(text.size() >> 8 & 0xFF).u8(0);
+    w.u8(10).u8((kSampleBytes / 2) & 0xFF).u8(kSampleBytes / 2 >> 8).u8(0);  // sample 1
+    for (int i = 1; i < 63; ++i) w.u8(0x80);                                 // unused slots
+    w.u8(title.size()).text(title).zeros(8);
+    w.u8(0).u16le(0).u16le(1).u16le(1).u16le(1);  // the sequence, stored
+    ByteWriter tracks;
+    tracks.u8(0x40 | 13).zeros(3 + 63 * 4);  // a note of sample 1 on row 0 of track 0
+    tracks.zeros(256);
+    if (packed)
+        w.u8(1).text(dsymLzw(tracks.bytes()));
+    else
+        w.u8(0).text(tracks.bytes());
+    w.text("DSYM SMP01").zeros(3).zeros(3).u8(64).u8(0);
+    const std::string sample = sawSample(kSampleBytes);
+    if (packed)
+        w.u8(1).text(dsymLzw(sample));
+    else
+        w.u8(0).text(sample);  // u-law bytes
+    if (!text.empty()) w.u8(0).text(text);
+    return w.bytes();
+}
+
 }  // namespace fixtures

@@ -75,6 +75,11 @@ std::vector<KindFixture> kindCatalogue() {
          31},
         {"digi packed, two patterns", Kind::DIGI, digiModule("TWO", true, 6, 2), "TWO", "digi", 6,
          2, 31},
+        // Digital Symphony: 63 sample slots; stored, or tracks and sample packed by LZW.
+        {"dsym", Kind::DSYM, dsymModule(), "DSYM FIXTURE", "dsym", 4, 1, 63},
+        {"dsym packed", Kind::DSYM, dsymModule("PACKED", true), "PACKED", "dsym", 4, 1, 63},
+        {"dsym song text", Kind::DSYM, dsymModule("TEXT", false, "A song text.\n"), "TEXT", "dsym",
+         4, 1, 63},
     };
 }
 
