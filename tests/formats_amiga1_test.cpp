@@ -45,6 +45,8 @@ std::vector<Broken> brokenModules() {
     const std::string sfx = fixtures::sfxModule(), sfx2 = fixtures::sfxModule(31);
     const std::string digi = fixtures::digiModule();
     const std::string dsym = fixtures::dsymModule();  // sample 1's packing byte at 644
+    // The music at 20: instruments at 32, songs at 66, patterns at 104.
+    const std::string abk = fixtures::abkModule();
     return {
         {"ice tag", Kind::ICE, ice, 1464, "IT11", "unknown tag \"IT11\""},
         {"ice no orders", Kind::ICE, ice, 950, bytes({0}), "song length 0 not in 1-128"},
@@ -89,6 +91,22 @@ std::vector<Broken> brokenModules() {
         {"dsym sequence packing", Kind::DSYM, dsym, 104, bytes({2}), "sequence packing 2"},
         {"dsym track packing", Kind::DSYM, dsym, 113, bytes({7}), "track chunk packing 7"},
         {"dsym sample packing", Kind::DSYM, dsym, 644, bytes({6}), "sample 1 packing 6"},
+        {"abk bank name", Kind::ABK, abk, 12, "Samples ", "bank name is not \"Music   \""},
+        {"abk bank number", Kind::ABK, abk, 4, bytes({0, 16}), "bank number 16 not in 1-15"},
+        {"abk memory type", Kind::ABK, abk, 6, bytes({0, 2}), "memory type 2 > 1"},
+        {"abk short bank", Kind::ABK, abk, 8, bytes({0x80, 0, 0, 19}),
+         "bank length 19 leaves no room for the music"},
+        {"abk instruments outside", Kind::ABK, abk, 20, bytes({0, 0x10, 0, 0}),
+         "instruments at 1048576 outside the bank's 1106 bytes"},
+        {"abk songs inside the offsets", Kind::ABK, abk, 24, bytes({0, 0, 0, 4}),
+         "songs at 4 outside"},
+        {"abk no instruments", Kind::ABK, abk, 32, bytes({0, 0}),
+         "instrument count 0 not in 1-255"},
+        {"abk sample past the bank", Kind::ABK, abk, 34 + 14, bytes({0x7F, 0xFF}),
+         "instrument 1 sample ends at 65640, outside the bank's 1106 bytes"},
+        {"abk no songs", Kind::ABK, abk, 66, bytes({0, 0}), "song count 0"},
+        {"abk patterns overrun", Kind::ABK, abk, 104, bytes({0xFF, 0xFF}),
+         "pattern count 65535 overruns the bank"},
         {"digi packed size past 8 channels", Kind::DIGI, digi, 1572, bytes({0x08, 0x44}),
          "pattern 0 packed size 2116"},
     };
@@ -229,6 +247,30 @@ TEST(Amiga1Formats, DsymPackedStreamsEndWhereTheirDecoderStops) {
     EXPECT_EQ(e.verdict, Verdict::Truncated) << describe(e);
     EXPECT_EQ(e.bound, formats::Bound::AtLeast);
     EXPECT_NE(e.reason.find("at least"), std::string::npos) << e.reason;
+}
+
+// An AMOS bank ends where its length says, whatever its flag bits, bytes after the music
+// included.
+TEST(Amiga1Formats, AbkEndsAfterItsBankLength) {
+    const std::string bank = fixtures::abkModule("PADDED");
+    const auto withLength = [&](std::uint32_t field, std::size_t padding) {
+        std::string b = bank + std::string(padding, '\x55');
+        for (int i = 0; i < 4; ++i) b[8 + i] = static_cast<char>(field >> (24 - 8 * i));
+        return b;
+    };
+    const std::uint32_t length = static_cast<std::uint32_t>(bank.size() - 12);
+    for (const std::uint32_t flags : {0u, 0x40000000u, 0x80000000u, 0x30000000u}) {
+        for (const std::size_t padding : {std::size_t{0}, std::size_t{100}}) {
+            const std::string b =
+                withLength(flags | static_cast<std::uint32_t>(length + padding), padding);
+            const std::string input = b + fixtures::abkModule("NEXT");
+            const formats::MemorySource source(input);
+            const auto e = formats::examineAbk(source, 0);
+            EXPECT_EQ(e.verdict, Verdict::Exact) << flags << " " << padding << ": " << describe(e);
+            EXPECT_EQ(e.length, b.size()) << flags << " " << padding;
+            EXPECT_EQ(e.title, "PADDED");
+        }
+    }
 }
 
 }  // namespace

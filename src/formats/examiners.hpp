@@ -56,5 +56,8 @@ bool mayBeSfx(const Source& source, std::uint64_t start);
 Examination examineDigi(const Source& source, std::uint64_t start);
 // Digital Symphony.
 Examination examineDsym(const Source& source, std::uint64_t start);
+// AMOS music banks.
+Examination examineAbk(const Source& source, std::uint64_t start);
+bool mayBeAbk(const Source& source, std::uint64_t start);
 
 }  // namespace formats

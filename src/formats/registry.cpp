@@ -44,6 +44,7 @@ constexpr std::array<Signature, 2> kIce{{{"IT10", 1464}, {std::string_view("MTN\
 constexpr std::array<Signature, 2> kSfx{{{"SONG", 60}, {"SO31", 124}}};
 constexpr std::array<Signature, 1> kDigi{{{"DIGI Booster module", 0}}};
 constexpr std::array<Signature, 1> kDsym{{{"\x02\x01\x13\x13\x14\x12\x01\x0B", 0}}};
+constexpr std::array<Signature, 1> kAbk{{{"AmBk", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -71,6 +72,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::SFX, "SFX", "sfx", kSfx, examineSfx, mayBeSfx},
     {Kind::DIGI, "DIGI", "digi", kDigi, examineDigi},
     {Kind::DSYM, "DSYM", "dsym", kDsym, examineDsym},
+    {Kind::ABK, "ABK", "abk", kAbk, examineAbk, mayBeAbk},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -137,4 +137,30 @@ std::string dsymModule(std::string_view title, bool packed, std::string_view tex
     return w.bytes();
 }
 
+std::string abkModule(std::string_view title, unsigned orders) {
+    constexpr unsigned kSampleBytes = 1000;
+    // The sections, as offsets from the music's start (20).
+    const unsigned instruments = 12, songs = instruments + 2 + 32, song = songs + 6;
+    const unsigned playlist = song + 28, patterns = playlist + 2 * orders + 2;
+    const unsigned channel1 = 10, others = channel1 + 8, samples = patterns + others + 4;
+    ByteWriter music;
+    music.u32be(instruments).u32be(songs).u32be(patterns);
+    music.u16be(1).u32be(samples - instruments).u32be(samples - instruments);
+    music.u16be(kSampleBytes / 2).u16be(0).u16be(64).u16be(kSampleBytes / 2).text("ABK SAMPLE", 16);
+    music.u16be(1).u32be(song - songs);
+    for (int c = 0; c < 4; ++c) music.u16be(playlist - song);  // one playlist for all channels
+    music.u16be(5).u16be(0).text(title, 16);
+    for (unsigned i = 0; i < orders; ++i) music.u16be(0);
+    music.u16be(0xFFFE);
+    music.u16be(1).u16be(channel1).u16be(others).u16be(others).u16be(others);
+    // Channel 1: instrument 1, C-2, then 64 rows of delay; the others: the delay alone.
+    music.u16be(0x8900).u16be(428).u16be(0x9040).u16be(0x8000);
+    music.u16be(0x9040).u16be(0x8000);
+    music.text(sawSample(kSampleBytes));
+    ByteWriter w;
+    w.text("AmBk").u16be(3).u16be(0).u32be(0x80000000u | (8 + music.size())).text("Music   ");
+    w.text(music.bytes());
+    return w.bytes();
+}
+
 }  // namespace fixtures

@@ -29,5 +29,8 @@ std::string dsymModule(std::string_view title = "DSYM FIXTURE", bool packed = fa
                        std::string_view text = {});
 // `data` as such an LZW stream, padded to 4 bytes.
 std::string dsymLzw(const std::string& data);
+// An AMOS music bank (bank 3): one instrument with 1000 bytes of sample data, one song named
+// `title` whose playlists play pattern 0 `orders` times, one pattern with a note in channel 1.
+std::string abkModule(std::string_view title = "ABK FIXTURE", unsigned orders = 1);
 
 }  // namespace fixtures

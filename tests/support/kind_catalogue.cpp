@@ -80,6 +80,9 @@ std::vector<KindFixture> kindCatalogue() {
         {"dsym packed", Kind::DSYM, dsymModule("PACKED", true), "PACKED", "dsym", 4, 1, 63},
         {"dsym song text", Kind::DSYM, dsymModule("TEXT", false, "A song text.\n"), "TEXT", "dsym",
          4, 1, 63},
+        // AMOS music banks: the Debian 12 openmpt123 reads none.
+        {"abk", Kind::ABK, abkModule(), "ABK FIXTURE", ""},
+        {"abk three orders", Kind::ABK, abkModule("THREE", 3), "THREE", ""},
     };
 }
 
