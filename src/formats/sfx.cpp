@@ -56,27 +56,24 @@ const SfxVersion* versionAt(const Block& h) {
     return nullptr;
 }
 
-template <std::size_t N>
-bool lengthsFit(const std::array<std::uint8_t, N>& b, unsigned samples) {
-    for (std::size_t i = 0; i < samples; ++i) {
-        const std::uint32_t n = std::uint32_t{b[4 * i]} << 24 | std::uint32_t{b[4 * i + 1]} << 16 |
-                                std::uint32_t{b[4 * i + 2]} << 8 | b[4 * i + 3];
-        if (n > kMaxSampleBytes) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
-// "SONG" is a common word: the sample lengths before it and the delay after it tell most hits.
+// "SONG" is a common word: the last four sample lengths before it and the delay after it tell
+// most hits from a few bytes.
 bool mayBeSfx(const Source& source, std::uint64_t start) {
-    const auto b = peek<kVersion2.delayAt() + 2>(source, start, 0);
+    constexpr std::size_t kLengths = 4 * 4;
     for (const SfxVersion* v : {&kVersion1, &kVersion2}) {
-        if (!std::equal(v->tag.begin(), v->tag.end(), b.begin() + v->tagAt(),
-                        [](char c, std::uint8_t x) { return static_cast<std::uint8_t>(c) == x; }))
+        const auto tag = peek<4>(source, start, v->tagAt());
+        if (!std::equal(tag.begin(), tag.end(), v->tag.begin(),
+                        [](std::uint8_t x, char c) { return static_cast<std::uint8_t>(c) == x; }))
             continue;
-        const unsigned delay = b[v->delayAt()] << 8 | b[v->delayAt() + 1];
-        return lengthsFit(b, v->samples) && delay >= kMinDelay;
+        const auto b = peek<kLengths + 6>(source, start, v->tagAt() - kLengths);
+        for (std::size_t i = 0; i < kLengths; i += 4) {
+            const std::uint32_t n = std::uint32_t{b[i]} << 24 | std::uint32_t{b[i + 1]} << 16 |
+                                    std::uint32_t{b[i + 2]} << 8 | b[i + 3];
+            if (n > kMaxSampleBytes) return false;
+        }
+        return (unsigned{b[kLengths + 4]} << 8 | b[kLengths + 5]) >= kMinDelay;
     }
     return false;
 }
