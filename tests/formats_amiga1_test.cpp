@@ -230,6 +230,11 @@ TEST(Amiga1Formats, DsymPackedStreamsEndWhereTheirDecoderStops) {
         {"sigma-delta, ended early", head + '\x05' + std::string("\x10\x40\0\0\0", 5), 645 + 1 + 4},
         {"lzw", head + '\x01' + fixtures::dsymLzw(std::string(1000, '\x11')),
          645 + fixtures::dsymLzw(std::string(1000, '\x11')).size()},
+        // Without the end code the stream ends at the code read once its 1000 bytes are whole: the
+        // lengths of the dictionary's strings decide where that is.
+        {"lzw without an end code",
+         head + '\x01' + fixtures::dsymLzw(std::string(1000, '\x11'), false),
+         645 + fixtures::dsymLzw(std::string(1000, '\x11'), false).size()},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.module.size(), c.length) << c.what;

@@ -1,5 +1,7 @@
 #include "support/amiga1_fixtures.hpp"
 
+#include <map>
+
 #include "support/byte_writer.hpp"
 
 namespace fixtures {
@@ -93,19 +95,44 @@ std::string digiModule(std::string_view title, bool packed, unsigned channels, u
     return w.bytes();
 }
 
-std::string dsymLzw(const std::string& data) {
+std::string dsymLzw(const std::string& data, bool endCode) {
+    constexpr unsigned kNodes = 1u << 13, kEnd = 257;
     std::string out;
     std::uint32_t buffer = 0;
-    unsigned held = 0;
-    const auto code = [&](unsigned value) {
-        buffer |= value << held;
-        for (held += 9; held >= 8; held -= 8, buffer >>= 8) out += static_cast<char>(buffer);
+    unsigned held = 0, width = 9;
+    const auto put = [&](unsigned code) {
+        buffer |= code << held;
+        for (held += width; held >= 8; held -= 8, buffer >>= 8) out += static_cast<char>(buffer);
     };
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        if (i > 0 && i % 254 == 0) code(256);  // before the codes would widen to 10 bits
-        code(static_cast<unsigned char>(data[i]));
+    // The decoder adds an entry after every code but the one that completes the data (its first
+    // entry, 257, is never named), and widens the codes when its next index reaches a power of 2.
+    unsigned decoderNext = 257, nextCode = 258;
+    std::size_t produced = 0;
+    const auto emit = [&](unsigned code, std::size_t length) {
+        put(code);
+        produced += length;
+        if (decoderNext < kNodes && produced < data.size()) {
+            ++decoderNext;
+            if (decoderNext != kNodes && decoderNext == 1u << width) ++width;
+        }
+    };
+    std::map<std::string, unsigned> strings;  // those of two bytes or more
+    const auto codeOf = [&](const std::string& w) {
+        return w.size() == 1 ? static_cast<unsigned char>(w[0]) : strings.at(w);
+    };
+    std::string w;
+    for (const char c : data) {
+        const std::string wc = w + c;
+        if (w.empty() || strings.count(wc)) {
+            w = wc;
+            continue;
+        }
+        emit(codeOf(w), w.size());
+        if (nextCode < kNodes) strings[wc] = nextCode++;
+        w = std::string(1, c);
     }
-    code(257);
+    if (!w.empty()) emit(codeOf(w), w.size());
+    put(endCode ? kEnd : 0);  // a code read once the data is whole ends the stream too
     if (held > 0) out += static_cast<char>(buffer);
     out.append((4 - out.size() % 4) % 4, '\0');
     return out;

@@ -22,13 +22,14 @@ std::string sfxModule(unsigned samples = 15, unsigned orders = 1, unsigned patte
 std::string digiModule(std::string_view title = "DIGI FIXTURE", bool packed = true,
                        unsigned channels = 4, unsigned patterns = 1);
 // Digital Symphony (version 1) of 4 channels, one order over two tracks (a note in track 0) and
-// sample 1 of 1000 bytes; with `packed` the tracks and the sample are LZW streams (9-bit codes of
-// literals, a reset every 254 of them, then the end code), else stored. A song text of
-// `text` is stored last when it is not empty.
+// sample 1 of 1000 bytes; with `packed` the tracks and the sample are LZW streams, else stored.
+// A song text of `text` is stored last when it is not empty.
 std::string dsymModule(std::string_view title = "DSYM FIXTURE", bool packed = false,
                        std::string_view text = {});
-// `data` as such an LZW stream, padded to 4 bytes.
-std::string dsymLzw(const std::string& data);
+// `data` as a Digital Symphony LZW stream (9 to 13 bits a code, least significant bit first,
+// repeated strings as dictionary codes, then the end code or, without `endCode`, a zero code),
+// padded to 4 bytes.
+std::string dsymLzw(const std::string& data, bool endCode = true);
 // An AMOS music bank (bank 3): one instrument with 1000 bytes of sample data, one song named
 // `title` whose playlists play pattern 0 `orders` times, one pattern with a note in channel 1.
 std::string abkModule(std::string_view title = "ABK FIXTURE", unsigned orders = 1);

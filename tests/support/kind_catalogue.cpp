@@ -75,9 +75,13 @@ std::vector<KindFixture> kindCatalogue() {
          31},
         {"digi packed, two patterns", Kind::DIGI, digiModule("TWO", true, 6, 2), "TWO", "digi", 6,
          2, 31},
-        // Digital Symphony: 63 sample slots; stored, or tracks and sample packed by LZW.
+        // Digital Symphony: 63 sample slots; stored, or tracks and sample packed by LZW (the song
+        // text
+        // after them is where both players read it only if the streams end where the examiner
+        // says).
         {"dsym", Kind::DSYM, dsymModule(), "DSYM FIXTURE", "dsym", 4, 1, 63},
-        {"dsym packed", Kind::DSYM, dsymModule("PACKED", true), "PACKED", "dsym", 4, 1, 63},
+        {"dsym packed", Kind::DSYM, dsymModule("PACKED", true, "Packed, then a song text.\n"),
+         "PACKED", "dsym", 4, 1, 63},
         {"dsym song text", Kind::DSYM, dsymModule("TEXT", false, "A song text.\n"), "TEXT", "dsym",
          4, 1, 63},
         // AMOS music banks: the Debian 12 openmpt123 reads none.
