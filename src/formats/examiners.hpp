@@ -57,5 +57,18 @@ Examination examineFnk(const Source& source, std::uint64_t start);
 bool mayBeFnk(const Source& source, std::uint64_t start);
 Examination examineLiq(const Source& source, std::uint64_t start);
 bool mayBeLiq(const Source& source, std::uint64_t start);
+// Amiga kinds: Ice Tracker / Soundtracker 2.6.
+Examination examineIce(const Source& source, std::uint64_t start);
+bool mayBeIce(const Source& source, std::uint64_t start);
+// SoundFX 1.x and 2.0.
+Examination examineSfx(const Source& source, std::uint64_t start);
+bool mayBeSfx(const Source& source, std::uint64_t start);
+// DigiBooster 1.x.
+Examination examineDigi(const Source& source, std::uint64_t start);
+// Digital Symphony.
+Examination examineDsym(const Source& source, std::uint64_t start);
+// AMOS music banks.
+Examination examineAbk(const Source& source, std::uint64_t start);
+bool mayBeAbk(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -47,6 +47,13 @@ constexpr std::array<Signature, 1> kFnk{{{"Funk", 0}}};
 // Liquid Tracker's form and the older one that starts with "NO" and two zeros.
 constexpr std::array<Signature, 2> kLiq{
     {{"Liquid Module:", 0}, {std::string_view("NO\0\0", 4), 0}}};
+// Ice Tracker and Soundtracker 2.6 (its tag ends in a NUL).
+constexpr std::array<Signature, 2> kIce{{{"IT10", 1464}, {std::string_view("MTN\0", 4), 1464}}};
+// SoundFX 1.x (15 samples) and 2.0 (31 samples).
+constexpr std::array<Signature, 2> kSfx{{{"SONG", 60}, {"SO31", 124}}};
+constexpr std::array<Signature, 1> kDigi{{{"DIGI Booster module", 0}}};
+constexpr std::array<Signature, 1> kDsym{{{"\x02\x01\x13\x13\x14\x12\x01\x0B", 0}}};
+constexpr std::array<Signature, 1> kAbk{{{"AmBk", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -76,6 +83,11 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::RTM, "RTM", "rtm", kRtm, examineRtm},
     {Kind::FNK, "FNK", "fnk", kFnk, examineFnk, mayBeFnk},
     {Kind::LIQ, "LIQ", "liq", kLiq, examineLiq, mayBeLiq},
+    {Kind::ICE, "ICE", "ice", kIce, examineIce, mayBeIce},
+    {Kind::SFX, "SFX", "sfx", kSfx, examineSfx, mayBeSfx},
+    {Kind::DIGI, "DIGI", "digi", kDigi, examineDigi},
+    {Kind::DSYM, "DSYM", "dsym", kDsym, examineDsym},
+    {Kind::ABK, "ABK", "abk", kAbk, examineAbk, mayBeAbk},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

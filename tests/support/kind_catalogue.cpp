@@ -1,5 +1,6 @@
 #include "support/kind_catalogue.hpp"
 
+#include "support/amiga1_fixtures.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/pc1_fixtures.hpp"
@@ -101,6 +102,33 @@ std::vector<KindFixture> kindCatalogue() {
         {"liq 0.00", Kind::LIQ, liqModule("LIQ OLD", true), "LIQ OLD", ""},
         {"liq no", Kind::LIQ, liqNoModule(), "LIQ NO FIXTURE", ""},
         {"mdl 0.0", Kind::MDL, mdlModule("MDL OLD", MdlShape::Old), "MDL OLD", "mdl", 4, 1, 1},
+        // Group amiga1. Ice Tracker and Soundtracker 2.6: one pattern per order, 31 sample slots.
+        {"ice", Kind::ICE, iceModule(), "ICE FIXTURE", "ice", 4, 1, 31},
+        {"ice soundtracker 2.6", Kind::ICE,
+         iceModule("ST26 FIXTURE", std::string_view("MTN\0", 4), 3, 300), "ST26 FIXTURE", "st26", 4,
+         3, 31},
+        // SoundFX: 15 or 31 sample slots; no title. The xmp of Debian 12 reads 1.x alone.
+        {"sfx", Kind::SFX, sfxModule(), "", "sfx", 4, 1, 15},
+        {"sfx two patterns", Kind::SFX, sfxModule(15, 3, 2, 600), "", "sfx", 4, 2, 15},
+        {"sfx 2.0", Kind::SFX, sfxModule(31, 2, 2), "", "sfx2", 4, 2, 31, false},
+        // DigiBooster: 31 sample slots; patterns packed or not.
+        {"digi", Kind::DIGI, digiModule(), "DIGI FIXTURE", "digi", 4, 1, 31},
+        {"digi unpacked", Kind::DIGI, digiModule("UNPACKED", false, 8, 2), "UNPACKED", "digi", 8, 2,
+         31},
+        {"digi packed, two patterns", Kind::DIGI, digiModule("TWO", true, 6, 2), "TWO", "digi", 6,
+         2, 31},
+        // Digital Symphony: 63 sample slots; stored, or tracks and sample packed by LZW (the song
+        // text
+        // after them is where both players read it only if the streams end where the examiner
+        // says).
+        {"dsym", Kind::DSYM, dsymModule(), "DSYM FIXTURE", "dsym", 4, 1, 63},
+        {"dsym packed", Kind::DSYM, dsymModule("PACKED", true, "Packed, then a song text.\n"),
+         "PACKED", "dsym", 4, 1, 63},
+        {"dsym song text", Kind::DSYM, dsymModule("TEXT", false, "A song text.\n"), "TEXT", "dsym",
+         4, 1, 63},
+        // AMOS music banks: the Debian 12 openmpt123 reads none.
+        {"abk", Kind::ABK, abkModule(), "ABK FIXTURE", ""},
+        {"abk three orders", Kind::ABK, abkModule("THREE", 3), "THREE", ""},
     };
 }
 
