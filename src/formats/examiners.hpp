@@ -46,5 +46,6 @@ Examination examinePtm(const Source& source, std::uint64_t start);
 Examination examineGdm(const Source& source, std::uint64_t start);
 Examination examineImf(const Source& source, std::uint64_t start);
 Examination examineMo3(const Source& source, std::uint64_t start);
+Examination examineAsylum(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -2,6 +2,7 @@
 
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
+#include "support/pc2_fixtures.hpp"
 
 namespace fixtures {
 
@@ -59,6 +60,9 @@ std::vector<KindFixture> kindCatalogue() {
         {"imf", Kind::IMF, imfModule(), "IMF FIXTURE", "imf", 4, 1, 1},
         {"mo3", Kind::MO3, mo3Module(), "MO3 FIXTURE", "mo3", 4, 1, 1, false},
         {"mo3 version 4", Kind::MO3, mo3Module("OLD MO3", 4), "OLD MO3", "mo3", 4, 1, 1, false},
+        // Group pc2. ASYLUM always has 8 channels and no title.
+        {"asylum", Kind::ASYLUM, asylumModule(), "", "amf", 8, 1, 1},
+        {"asylum 3 patterns 2 samples", Kind::ASYLUM, asylumModule(3, 2), "", "amf", 8, 3, 2},
     };
 }
 
