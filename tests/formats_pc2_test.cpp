@@ -48,7 +48,8 @@ TEST(Pc2Formats, RegisteredForTheBatchCommandAloneByNameAndExtension) {
         const char* name;
         const char* ext;
     };
-    for (const Row& r : {Row{formats::Kind::ASYLUM, "ASYLUM", "amf"}}) {
+    for (const Row& r :
+         {Row{formats::Kind::ASYLUM, "ASYLUM", "amf"}, Row{formats::Kind::AMS, "AMS", "ams"}}) {
         const formats::Format& f = formats::formatOf(r.kind);
         EXPECT_EQ(f.name, r.name);
         EXPECT_EQ(f.ext, r.ext);
@@ -60,6 +61,12 @@ std::vector<Broken> brokenModules() {
     using formats::Kind;
     const std::string asylum = fixtures::asylumModule(2, 2);
     constexpr std::size_t kAsySample = 294;
+    const std::string extreme = fixtures::amsExtremeModule(), velvet = fixtures::amsVelvetModule();
+    const std::string packed = fixtures::amsExtremeModule("PACKED", true);
+    constexpr std::size_t kExtremeSamples = 21;  // after the header and its 3 extra bytes
+    const std::size_t extremePattern = extreme.size() - 1800 - 66 - 4;
+    const std::size_t velvetHeader = 8 + 14;  // after the signature and the song name
+    const std::size_t envelope = velvet.find("INSTRUMENT") + 10 + 1 + 120;
     return {
         {"asylum signature", Kind::ASYLUM, asylum, 23, "2", "no ASYLUM signature"},
         {"asylum samples", Kind::ASYLUM, asylum, 34, byte(65), "sample count 65 > 64"},
@@ -72,6 +79,26 @@ std::vector<Broken> brokenModules() {
          "sample 1 volume 65 > 64"},
         {"asylum length", Kind::ASYLUM, asylum, kAsySample + 25, le32(0x7F000000),
          "sample 1 length 2130706432 > 16777216"},
+        {"extreme version", Kind::AMS, extreme, 8, byte(2), "version 2.48 is not 1.x"},
+        {"extreme no patterns", Kind::AMS, extreme, 11, le16(0), "pattern count 0 not in 1-1024"},
+        {"extreme no orders", Kind::AMS, extreme, 13, le16(0), "song length 0"},
+        {"extreme volume", Kind::AMS, extreme, kExtremeSamples + 17 + 15, byte(128),
+         "sample 2 volume 128 > 127"},
+        {"extreme length", Kind::AMS, extreme, kExtremeSamples, le32(0x20000000),
+         "sample 1 length 536870912 > 16777216"},
+        {"extreme pattern size", Kind::AMS, extreme, extremePattern, le32(0x00400000),
+         "pattern 0 size 4194304 > 262144"},
+        {"extreme packed size", Kind::AMS, packed, packed.size() - 700 - 9 + 4, le32(1617),
+         "sample 2 packed size 1617 > 1616"},
+        {"velvet version", Kind::AMS, velvet, velvetHeader, byte(3), "version 2.3 is not 2.0-2.2"},
+        {"velvet major version", Kind::AMS, velvet, velvetHeader + 1, byte(1),
+         "version 1.2 is not 2.0-2.2"},
+        {"velvet no patterns", Kind::AMS, velvet, velvetHeader + 3, le16(1025),
+         "pattern count 1025 not in 1-1024"},
+        {"velvet envelope", Kind::AMS, velvet, envelope + 4, byte(65),
+         "instrument 1 envelope points 65 > 64"},
+        {"velvet description", Kind::AMS, velvet, velvet.find("TEXT") - 11, le32(5),
+         "description size 5 not in 11-1048576"},
     };
 }
 
@@ -105,6 +132,52 @@ TEST(Pc2Formats, AsylumCutInsideItsSampleTableIsAtLeastTruncated) {
     EXPECT_EQ(e.verdict, Verdict::Truncated);
     EXPECT_EQ(e.bound, formats::Bound::AtLeast);
     EXPECT_NE(e.reason.find("at least"), std::string::npos) << e.reason;
+}
+
+// Only the packed size stored before a packed sample's bytes says where they end, whatever its
+// length unpacked.
+TEST(Pc2Formats, AmsPackedSampleEndsAfterItsStoredPackedSize) {
+    std::string module = fixtures::amsExtremeModule("PACKED", true);
+    module.replace(module.size() - 700 - 9 + 4, 4, le32(600));
+    const auto e = examineIn(formats::Kind::AMS, module);
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, module.size() - 100);
+}
+
+// A Velvet Studio instrument that shadows another stores no sample data: the same module whose
+// second instrument shadows none needs its sample's 1000 bytes more.
+TEST(Pc2Formats, AmsShadowInstrumentStoresNoSampleData) {
+    std::string module = fixtures::amsVelvetModule();
+    const std::size_t shadow = module.find("SAMPLE", module.find("SHADOW")) - 1 - 5;
+    ASSERT_EQ(module[shadow], '\x01');
+    module[shadow] = '\0';
+    const std::string input = fixtures::filler(64, 7) + module;
+    const formats::MemorySource source(input);
+    const auto e = formats::examine(formats::formatOf(formats::Kind::AMS), source, 64);
+    EXPECT_EQ(e.verdict, Verdict::Truncated);
+    EXPECT_EQ(e.length, module.size() + 1000);
+}
+
+// "Extreme" begins many a line of text; the cheap check drops those before they are queued, and
+// keeps the modules and the other layout.
+TEST(Pc2Formats, AmsCheapCheckTellsTextFromExtremeModules) {
+    struct Case {
+        std::string bytes;
+        bool mayBe;
+    };
+    const std::vector<Case> cases = {
+        {fixtures::amsExtremeModule(), true},
+        {fixtures::amsVelvetModule(), true},
+        {"Extreme values of the parameter are clamped to the range.\n", false},
+        {"Extreme" + std::string(1, '\x01') + std::string(20, '\0'), false},  // no patterns
+    };
+    for (const Case& c : cases) {
+        const formats::MemorySource source(c.bytes);
+        EXPECT_EQ(formats::mayBeAms(source, 0), c.mayBe) << c.bytes.substr(0, 20);
+        if (!c.mayBe) {
+            EXPECT_EQ(formats::examineAms(source, 0).verdict, Verdict::Implausible);
+        }
+    }
 }
 
 }  // namespace

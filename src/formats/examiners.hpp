@@ -47,5 +47,7 @@ Examination examineGdm(const Source& source, std::uint64_t start);
 Examination examineImf(const Source& source, std::uint64_t start);
 Examination examineMo3(const Source& source, std::uint64_t start);
 Examination examineAsylum(const Source& source, std::uint64_t start);
+Examination examineAms(const Source& source, std::uint64_t start);
+bool mayBeAms(const Source& source, std::uint64_t start);
 
 }  // namespace formats

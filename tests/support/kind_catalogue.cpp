@@ -63,6 +63,14 @@ std::vector<KindFixture> kindCatalogue() {
         // Group pc2. ASYLUM always has 8 channels and no title.
         {"asylum", Kind::ASYLUM, asylumModule(), "", "amf", 8, 1, 1},
         {"asylum 3 patterns 2 samples", Kind::ASYLUM, asylumModule(3, 2), "", "amf", 8, 3, 2},
+        // AMS: xmp reads neither layout. Velvet Studio always has 32 channels; the shadow
+        // instrument's sample counts.
+        {"ams extreme", Kind::AMS, amsExtremeModule(), "AMS FIXTURE", "ams", 4, 1, 2, false},
+        {"ams extreme packed 16-bit", Kind::AMS, amsExtremeModule("PACKED", true), "PACKED", "ams",
+         4, 1, 2, false},
+        {"ams velvet 2.02", Kind::AMS, amsVelvetModule(), "VELVET FIXTURE", "ams", 32, 1, 2, false},
+        {"ams velvet 2.01", Kind::AMS, amsVelvetModule("V201", 1), "V201", "ams", 32, 1, 2, false},
+        {"ams velvet 2.0", Kind::AMS, amsVelvetModule("V200", 0), "V200", "ams", 32, 1, 2, false},
     };
 }
 

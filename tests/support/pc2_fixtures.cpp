@@ -36,3 +36,84 @@ std::string asylumModule(unsigned patterns, unsigned samples) {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+namespace {
+
+// A text of a length byte and its bytes, as both AMS layouts store names.
+void sized(ByteWriter& w, std::string_view text) {
+    w.u8(static_cast<unsigned>(text.size())).text(text);
+}
+
+// A pattern of 64 rows: a note of sample 1 in channel 0 on row 0 (the last command of its row),
+// then 63 empty rows.
+std::string amsRows(unsigned note) {
+    ByteWriter w;
+    w.u8(0x80).u8(note).u8(1).fill(63, 0xFF);
+    return w.bytes();
+}
+
+}  // namespace
+
+std::string amsExtremeModule(std::string_view title, bool packedAnd16Bit) {
+    ByteWriter w;
+    // Version 1.30, 4 channels, 2 samples, 1 pattern, 1 order, no MIDI channels, 3 extra bytes.
+    w.text("Extreme").u8(0x30).u8(1).u8(3).u8(2).u16le(1).u16le(1).u8(0).u16le(3).zeros(3);
+    // Length, loop start and end, pan and finetune, rate, volume, flags.
+    w.u32le(1000).u32le(0).u32le(0).u8(0).u16le(8363).u8(127).u8(packedAnd16Bit ? 0x80 : 0);
+    w.u32le(800).u32le(0).u32le(0).u8(0).u16le(8363).u8(100).u8(packedAnd16Bit ? 3 : 0);
+    sized(w, title);
+    sized(w, "FIRST");
+    sized(w, "SECOND");
+    for (int c = 0; c < 4; ++c) sized(w, "");
+    sized(w, "PATTERN");
+    w.u16le(2).u8(0x83).u8('A');  // the packed song message: three blanks and a letter
+    w.u16le(0);                   // the order list
+    const std::string rows = amsRows(48);
+    w.u32le(static_cast<std::uint32_t>(rows.size())).text(rows);
+    w.text(wave(packedAnd16Bit ? 2000 : 1000));
+    if (packedAnd16Bit) {
+        // Unpacked and packed sizes, the escape byte, then bytes that hold no escape.
+        w.u32le(800).u32le(700).u8(0xEE).text(wave(700));
+    } else {
+        w.text(wave(800));
+    }
+    return w.bytes();
+}
+
+std::string amsVelvetModule(std::string_view title, unsigned minor) {
+    ByteWriter w;
+    w.text(std::string_view("AMShdr\x1A", 7));
+    sized(w, title);
+    w.u8(minor).u8(2).u8(2).u16le(1).u16le(1);  // version, 2 instruments, 1 pattern, 1 order
+    if (minor >= 2)
+        w.u16le(125 << 8).u8(6).zeros(3).u16le(0);  // tempo, speed, editor defaults, flags
+    else
+        w.u8(125).u8(6).u8(0);
+    for (unsigned shadow = 0; shadow < 2; ++shadow) {
+        sized(w, shadow ? "SHADOW" : "INSTRUMENT");
+        w.u8(1).zeros(minor == 0 ? 96 : 120);  // one sample, the keyboard map
+        // Volume envelope of two points, then empty panning and vibrato envelopes.
+        w.u8(0).u8(0).u8(0).u8(1).u8(2).u8(0).u8(0).u8(127).u8(10).u8(0).u8(64);
+        w.zeros(5).zeros(5);
+        w.u8(shadow).u16le(0).u16le(0);  // the instrument shadowed, fadeout, envelope flags
+        sized(w, "SAMPLE");
+        // Length, loop start and end, sampled rate, pan and finetune, C4 speed, relative tone,
+        // volume, flags.
+        w.u32le(1000).u32le(0).u32le(0).u16le(8363).u8(0).u16le(8363).u8(0).u8(127).u8(0);
+    }
+    sized(w, "COMPOSER");
+    for (int c = 0; c < 32; ++c) sized(w, c == 0 ? "LEAD" : "");
+    // The description: its size with this header, unpacked size, packing, then its bytes.
+    w.u32le(11 + 4).u32le(4).u8(1).u8(0).u8(1).text("TEXT");
+    w.u16le(0);  // the order list
+    ByteWriter pattern;
+    pattern.u8(63).u8(0x1F);  // 64 rows, 32 channels
+    sized(pattern, "");
+    pattern.text(amsRows(50));
+    w.u32le(static_cast<std::uint32_t>(pattern.size())).text(pattern.bytes());
+    w.text(wave(1000));
+    return w.bytes();
+}
+
+}  // namespace fixtures

@@ -4,11 +4,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace fixtures {
 
 // An ASYLUM module: 8 channels, `patterns` patterns (a note in each), `samples` samples of
 // 1000 bytes and more, an order list naming each pattern once.
 std::string asylumModule(unsigned patterns = 1, unsigned samples = 1);
+
+// An Extreme's Tracker AMS (version 1.30, 4 channels): one pattern, an 8-bit sample of 1000
+// bytes (16-bit, 1000 frames, with `packedAnd16Bit`) and a second sample of 800 bytes, stored
+// packed with `packedAnd16Bit`.
+std::string amsExtremeModule(std::string_view title = "AMS FIXTURE", bool packedAnd16Bit = false);
+// A Velvet Studio AMS of version 2.`minor` (0-2): an instrument with a sample of 1000 bytes and an
+// envelope of two points, a second instrument that shadows the first (its sample stores no data),
+// a description, one pattern.
+std::string amsVelvetModule(std::string_view title = "VELVET FIXTURE", unsigned minor = 2);
 
 }  // namespace fixtures
