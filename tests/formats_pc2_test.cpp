@@ -49,7 +49,8 @@ TEST(Pc2Formats, RegisteredForTheBatchCommandAloneByNameAndExtension) {
         const char* ext;
     };
     for (const Row& r :
-         {Row{formats::Kind::ASYLUM, "ASYLUM", "amf"}, Row{formats::Kind::AMS, "AMS", "ams"}}) {
+         {Row{formats::Kind::ASYLUM, "ASYLUM", "amf"}, Row{formats::Kind::AMS, "AMS", "ams"},
+          Row{formats::Kind::DMF, "DMF", "dmf"}}) {
         const formats::Format& f = formats::formatOf(r.kind);
         EXPECT_EQ(f.name, r.name);
         EXPECT_EQ(f.ext, r.ext);
@@ -67,6 +68,8 @@ std::vector<Broken> brokenModules() {
     const std::size_t extremePattern = extreme.size() - 1800 - 66 - 4;
     const std::size_t velvetHeader = 8 + 14;  // after the signature and the song name
     const std::size_t envelope = velvet.find("INSTRUMENT") + 10 + 1 + 120;
+    const std::string dmf = fixtures::dmfModule();
+    const std::size_t patt = dmf.find("PATT") + 8, smpd = dmf.find("SMPD") + 8;
     return {
         {"asylum signature", Kind::ASYLUM, asylum, 23, "2", "no ASYLUM signature"},
         {"asylum samples", Kind::ASYLUM, asylum, 34, byte(65), "sample count 65 > 64"},
@@ -99,6 +102,18 @@ std::vector<Broken> brokenModules() {
          "instrument 1 envelope points 65 > 64"},
         {"velvet description", Kind::AMS, velvet, velvet.find("TEXT") - 11, le32(5),
          "description size 5 not in 11-1048576"},
+        {"dmf version", Kind::DMF, dmf, 4, byte(11), "version 11 not in 1-10"},
+        {"dmf no version", Kind::DMF, dmf, 4, byte(0), "version 0 not in 1-10"},
+        {"dmf foreign chunk", Kind::DMF, dmf, 66, "INFO", "no chunk after the header but \"INFO\""},
+        {"dmf no patterns", Kind::DMF, dmf, patt, le16(0), "pattern count 0 not in 1-1024"},
+        {"dmf channels", Kind::DMF, dmf, patt + 2, byte(33), "channel count 33 not in 1-32"},
+        {"dmf pattern data", Kind::DMF, dmf, patt + 3 + 4, le32(100),
+         "the patterns run past the PATT chunk"},
+        {"dmf no patt", Kind::DMF, dmf, patt - 8, "XATT", "no PATT chunk"},
+        {"dmf sample data", Kind::DMF, dmf, smpd, le32(0x01000001),
+         "sample 1 data size 16777217 > 16777216"},
+        {"dmf sample data past smpd", Kind::DMF, dmf, smpd, le32(1001),
+         "the sample data runs past the SMPD chunk"},
     };
 }
 
@@ -176,6 +191,47 @@ TEST(Pc2Formats, AmsCheapCheckTellsTextFromExtremeModules) {
         EXPECT_EQ(formats::mayBeAms(source, 0), c.mayBe) << c.bytes.substr(0, 20);
         if (!c.mayBe) {
             EXPECT_EQ(formats::examineAms(source, 0).verdict, Verdict::Implausible);
+        }
+    }
+}
+
+// Versions 3 and 4 state an order list 2 and 4 bytes shorter than it is, and versions before 8 a
+// garbage size for the sample data: read by those versions' rules each module is exact, read by
+// the next version's it is not.
+TEST(Pc2Formats, DmfSizesTheEarlyVersionsWriteWrongAreMeasuredApart) {
+    struct Case {
+        unsigned version, readAs;
+        Verdict verdict;
+    };
+    for (const Case& c : {Case{3, 3, Verdict::Exact}, Case{3, 5, Verdict::Implausible},
+                          Case{4, 4, Verdict::Exact}, Case{4, 5, Verdict::Implausible},
+                          Case{7, 7, Verdict::Exact}, Case{7, 8, Verdict::Truncated}}) {
+        std::string module = fixtures::dmfModule("EARLY", c.version, false);
+        module[4] = static_cast<char>(c.readAs);
+        const auto e = examineIn(formats::Kind::DMF, module);
+        EXPECT_EQ(e.verdict, c.verdict)
+            << "version " << c.version << " read as " << c.readAs << ": " << e.reason;
+        if (c.verdict == Verdict::Exact) {
+            EXPECT_EQ(e.length, module.size()) << c.version;
+        }
+    }
+}
+
+// "DDMF" with no version or chunk that the format has is dropped by the cheap check.
+TEST(Pc2Formats, DmfCheapCheckNeedsAVersionAndAChunkId) {
+    std::string noChunk = fixtures::dmfModule();
+    noChunk.replace(66, 4, "cmsg");
+    std::string noVersion = fixtures::dmfModule();
+    noVersion[4] = '\x0B';
+    for (const auto& [bytes, mayBe] :
+         std::vector<std::pair<std::string, bool>>{{fixtures::dmfModule(), true},
+                                                   {fixtures::dmfModule("V4", 4, false), true},
+                                                   {noChunk, false},
+                                                   {noVersion, false}}) {
+        const formats::MemorySource source(bytes);
+        EXPECT_EQ(formats::mayBeDmf(source, 0), mayBe) << bytes.substr(66, 4);
+        if (!mayBe) {
+            EXPECT_EQ(formats::examineDmf(source, 0).verdict, Verdict::Implausible);
         }
     }
 }

@@ -49,5 +49,7 @@ Examination examineMo3(const Source& source, std::uint64_t start);
 Examination examineAsylum(const Source& source, std::uint64_t start);
 Examination examineAms(const Source& source, std::uint64_t start);
 bool mayBeAms(const Source& source, std::uint64_t start);
+Examination examineDmf(const Source& source, std::uint64_t start);
+bool mayBeDmf(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -41,6 +41,7 @@ constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 constexpr std::array<Signature, 1> kAsylum{
     {{std::string_view("ASYLUM Music Format V1.0\0", 25), 0}}};
 constexpr std::array<Signature, 2> kAms{{{"Extreme", 0}, {"AMShdr\x1A", 0}}};
+constexpr std::array<Signature, 1> kDmf{{{"DDMF", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -66,6 +67,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
     {Kind::ASYLUM, "ASYLUM", "amf", kAsylum, examineAsylum},
     {Kind::AMS, "AMS", "ams", kAms, examineAms, mayBeAms},
+    {Kind::DMF, "DMF", "dmf", kDmf, examineDmf, mayBeDmf},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

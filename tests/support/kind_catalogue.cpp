@@ -71,6 +71,14 @@ std::vector<KindFixture> kindCatalogue() {
         {"ams velvet 2.02", Kind::AMS, amsVelvetModule(), "VELVET FIXTURE", "ams", 32, 1, 2, false},
         {"ams velvet 2.01", Kind::AMS, amsVelvetModule("V201", 1), "V201", "ams", 32, 1, 2, false},
         {"ams velvet 2.0", Kind::AMS, amsVelvetModule("V200", 0), "V200", "ams", 32, 1, 2, false},
+        // DMF: the player adds a channel for the global track; the xmp of Debian 12 reads no DMF.
+        {"dmf 8", Kind::DMF, dmfModule(), "DMF FIXTURE", "dmf", 5, 1, 1, false},
+        {"dmf 10 unclosed", Kind::DMF, dmfModule("DMF TEN", 10, false), "DMF TEN", "dmf", 5, 1, 1,
+         false},
+        {"dmf 4 packed", Kind::DMF, dmfModule("DMF FOUR", 4, false), "DMF FOUR", "dmf", 5, 1, 1,
+         false},
+        {"dmf 3", Kind::DMF, dmfModule("DMF THREE", 3), "DMF THREE", "dmf", 5, 1, 1, false},
+        {"dmf 1", Kind::DMF, dmfModule("DMF ONE", 1), "DMF ONE", "dmf", 5, 1, 1, false},
     };
 }
 

@@ -1,5 +1,7 @@
 #include "support/pc2_fixtures.hpp"
 
+#include <optional>
+
 #include "support/byte_writer.hpp"
 
 namespace fixtures {
@@ -113,6 +115,66 @@ std::string amsVelvetModule(std::string_view title, unsigned minor) {
     pattern.text(amsRows(50));
     w.u32le(static_cast<std::uint32_t>(pattern.size())).text(pattern.bytes());
     w.text(wave(1000));
+    return w.bytes();
+}
+
+}  // namespace fixtures
+
+namespace fixtures {
+namespace {
+
+// A little-endian chunk whose stated size is the body's, or `stated`.
+void chunkLe(ByteWriter& w, std::string_view id, const std::string& body,
+             std::optional<std::uint32_t> stated = std::nullopt) {
+    w.text(id).u32le(stated.value_or(static_cast<std::uint32_t>(body.size()))).text(body);
+}
+
+}  // namespace
+
+std::string dmfModule(std::string_view title, unsigned version, bool closed) {
+    ByteWriter w;
+    w.text("DDMF").u8(version).text("XTRACKER").text(title, 30).text("Glintharbor", 20);
+    w.u8(21).u8(12).u8(126);  // the date
+    chunkLe(w, "CMSG", std::string("\0HELLO", 6));
+    ByteWriter sequ;
+    if (version >= 3) sequ.u16le(0);  // loop start
+    if (version >= 4) sequ.u16le(0);  // loop end
+    sequ.u16le(0);                    // one order
+    if (version == 3 || version == 4) {
+        // The stated size leaves out as many bytes as the loop fields added.
+        w.text("SEQU").u32le(static_cast<std::uint32_t>(sequ.size())).text(sequ.bytes());
+        w.zeros(version == 3 ? 2 : 4);
+    } else {
+        chunkLe(w, "SEQU", sequ.bytes());
+    }
+    // The global track and channels 1-3 empty for 64 rows; in channel 0 sample 1 plays a note.
+    ByteWriter rows;
+    rows.u8(0x80).u8(63).u8(0xE0).u8(63).u8(1).u8(48);
+    for (int c = 1; c < 4; ++c) rows.u8(0x80).u8(63);
+    ByteWriter patt;
+    patt.u16le(1).u8(4);
+    if (version < 3) patt.u8(0);  // the older pattern header has a byte more
+    patt.u8(4).u8(0x40).u16le(64).u32le(static_cast<std::uint32_t>(rows.size()));
+    patt.text(rows.bytes());
+    chunkLe(w, "PATT", patt.bytes());
+    const bool packed = version < 8;
+    const std::string data = wave(packed ? 200 : 1000);
+    ByteWriter smpi;
+    smpi.u8(1);
+    if (version < 2)
+        smpi.text("SAMPLE", 30);
+    else
+        smpi.u8(6).text("SAMPLE");
+    // Length, loop start and end, rate, volume, flags (packed: 0x04).
+    smpi.u32le(1000).u32le(0).u32le(0).u16le(8363).u8(0).u8(packed ? 0x04 : 0);
+    if (version >= 8) smpi.text("LIBRARY ");
+    smpi.zeros(version > 1 ? 6 : 2);  // filler and checksum
+    chunkLe(w, "SMPI", smpi.bytes());
+    ByteWriter smpd;
+    smpd.u32le(static_cast<std::uint32_t>(data.size())).text(data);
+    chunkLe(w, "SMPD", smpd.bytes(),
+            packed ? std::optional<std::uint32_t>(0x12345678) : std::nullopt);
+    if (closed) w.text("ENDE");
     return w.bytes();
 }
 

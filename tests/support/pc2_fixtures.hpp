@@ -21,4 +21,10 @@ std::string amsExtremeModule(std::string_view title = "AMS FIXTURE", bool packed
 // a description, one pattern.
 std::string amsVelvetModule(std::string_view title = "VELVET FIXTURE", unsigned minor = 2);
 
+// An X-Tracker DMF of `version`: a song message, the order list, one pattern of 4 channels and
+// one sample, then "ENDE" with `closed`. Version 8 on: the sample's 1000 bytes as they are;
+// before: 200 bytes packed, and the sizes those versions write wrong (SEQU in 3 and 4, SMPD).
+std::string dmfModule(std::string_view title = "DMF FIXTURE", unsigned version = 8,
+                      bool closed = true);
+
 }  // namespace fixtures
