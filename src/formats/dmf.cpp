@@ -30,7 +30,8 @@ struct DmfHeader : Layout<66> {
 
 // The body of PATT, then each pattern's header (one byte more before version 3).
 struct DmfPatterns : Layout<3> {
-    static constexpr auto count = u16le(0), channels = u8(2);
+    static constexpr auto count = u16le(0);
+    static constexpr auto channels = u8(2);
 };
 struct DmfPatternHeader : Layout<8> {
     static constexpr auto dataSize = u32le(4);  // of a header of 8 bytes; at 5 of one of 9
@@ -39,7 +40,8 @@ struct DmfPatternHeader : Layout<8> {
 // A sample's fixed fields in SMPI, after its name.
 struct DmfSample : Layout<16> {
     static constexpr auto length = u32le(0), loopStart = u32le(4), loopEnd = u32le(8);
-    static constexpr auto rate = u16le(12), volume = u8(14), flags = u8(15);
+    static constexpr auto rate = u16le(12);
+    static constexpr auto volume = u8(14), flags = u8(15);
 };
 
 constexpr std::array<std::string_view, 7> kIds{"CMSG", "SEQU", "PATT", "SMPI",
