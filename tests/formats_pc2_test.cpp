@@ -50,7 +50,7 @@ TEST(Pc2Formats, RegisteredForTheBatchCommandAloneByNameAndExtension) {
     };
     for (const Row& r :
          {Row{formats::Kind::ASYLUM, "ASYLUM", "amf"}, Row{formats::Kind::AMS, "AMS", "ams"},
-          Row{formats::Kind::DMF, "DMF", "dmf"}}) {
+          Row{formats::Kind::DMF, "DMF", "dmf"}, Row{formats::Kind::MT2, "MT2", "mt2"}}) {
         const formats::Format& f = formats::formatOf(r.kind);
         EXPECT_EQ(f.name, r.name);
         EXPECT_EQ(f.ext, r.ext);
@@ -70,6 +70,10 @@ std::vector<Broken> brokenModules() {
     const std::size_t envelope = velvet.find("INSTRUMENT") + 10 + 1 + 120;
     const std::string dmf = fixtures::dmfModule();
     const std::size_t patt = dmf.find("PATT") + 8, smpd = dmf.find("SMPD") + 8;
+    const std::string mt2 = fixtures::mt2Module();
+    const std::size_t mt2Pattern = 388 + 14;  // after the orders, drum mark and extra data
+    const std::size_t mt2Instrument = mt2.find("INSTRUMENT") + 32,
+                      mt2Sample = mt2.find("SAMPLE") + 32;
     return {
         {"asylum signature", Kind::ASYLUM, asylum, 23, "2", "no ASYLUM signature"},
         {"asylum samples", Kind::ASYLUM, asylum, 34, byte(65), "sample count 65 > 64"},
@@ -114,6 +118,23 @@ std::vector<Broken> brokenModules() {
          "sample 1 data size 16777217 > 16777216"},
         {"dmf sample data past smpd", Kind::DMF, dmf, smpd, le32(1001),
          "the sample data runs past the SMPD chunk"},
+        {"mt2 version", Kind::MT2, mt2, 8, le16(0x300), "version 0x0300 is not 2.xx"},
+        {"mt2 no channels", Kind::MT2, mt2, 112, le16(0), "channel count 0 not in 1-64"},
+        {"mt2 orders", Kind::MT2, mt2, 106, le16(257), "song length 257 > 256"},
+        {"mt2 instruments", Kind::MT2, mt2, 122, le16(256), "instrument count 256 > 255"},
+        {"mt2 samples", Kind::MT2, mt2, 124, le16(257), "sample count 257 > 256"},
+        {"mt2 extra data", Kind::MT2, mt2, 384, le32(0x7FFFFFFF),
+         "extra data size 2147483647 > 67108864"},
+        {"mt2 pattern rows", Kind::MT2, mt2, mt2Pattern, le16(1025), "pattern 0 rows 1025 > 1024"},
+        {"mt2 pattern size", Kind::MT2, mt2, mt2Pattern + 2, le32(0x00A00001),
+         "pattern 0 size 10485761 > 655360"},
+        {"mt2 instrument size", Kind::MT2, mt2, mt2Instrument, le32(5000),
+         "instrument 1 size 5000 > 4096"},
+        {"mt2 group count", Kind::MT2, mt2, mt2Instrument + 4, le16(300),
+         "instrument 1 sample count 300 > 256"},
+        {"mt2 sample size", Kind::MT2, mt2, mt2Sample, le32(4097), "sample 1 size 4097 > 4096"},
+        {"mt2 sample length", Kind::MT2, mt2, mt2Sample + 4, le32(0x20000000),
+         "sample 1 length 536870912 > 268435456"},
     };
 }
 
@@ -232,6 +253,39 @@ TEST(Pc2Formats, DmfCheapCheckNeedsAVersionAndAChunkId) {
         EXPECT_EQ(formats::mayBeDmf(source, 0), mayBe) << bytes.substr(66, 4);
         if (!mayBe) {
             EXPECT_EQ(formats::examineDmf(source, 0).verdict, Verdict::Implausible);
+        }
+    }
+}
+
+// A sample kept on disk stores its file name where the others store their data: the same header
+// without that flag names 1000 bytes of data instead.
+TEST(Pc2Formats, Mt2SampleOnDiskStoresItsFileNameInsteadOfData) {
+    std::string module = fixtures::mt2Module("FULL", true);
+    const std::size_t flags = module.find("ON DISK") + 32 + 4 + 10;
+    ASSERT_EQ(module[flags], '\x01');
+    const std::size_t name = 4 + 12 + std::string_view("C:\\SAMPLES\\KICK.WAV").size();
+    EXPECT_EQ(examineIn(formats::Kind::MT2, module).length, module.size());
+    module[flags] = '\0';
+    const std::string input = fixtures::filler(64, 7) + module;
+    const formats::MemorySource source(input);
+    const auto e = formats::examine(formats::formatOf(formats::Kind::MT2), source, 64);
+    EXPECT_EQ(e.verdict, Verdict::Truncated);
+    EXPECT_EQ(e.length, module.size() - name + 1000);
+}
+
+// "MT20" with a version or a count out of the format's range is dropped by the cheap check.
+TEST(Pc2Formats, Mt2CheapCheckNeedsTheVersionAndCounts) {
+    const std::string good = fixtures::mt2Module();
+    std::string badVersion = good, badChannels = good, badSamples = good;
+    badVersion.replace(8, 2, le16(0x0100));
+    badChannels.replace(112, 2, le16(65));
+    badSamples.replace(124, 2, le16(300));
+    for (const auto& [bytes, mayBe] : std::vector<std::pair<std::string, bool>>{
+             {good, true}, {badVersion, false}, {badChannels, false}, {badSamples, false}}) {
+        const formats::MemorySource source(bytes);
+        EXPECT_EQ(formats::mayBeMt2(source, 0), mayBe);
+        if (!mayBe) {
+            EXPECT_EQ(formats::examineMt2(source, 0).verdict, Verdict::Implausible);
         }
     }
 }

@@ -51,5 +51,7 @@ Examination examineAms(const Source& source, std::uint64_t start);
 bool mayBeAms(const Source& source, std::uint64_t start);
 Examination examineDmf(const Source& source, std::uint64_t start);
 bool mayBeDmf(const Source& source, std::uint64_t start);
+Examination examineMt2(const Source& source, std::uint64_t start);
+bool mayBeMt2(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -42,6 +42,7 @@ constexpr std::array<Signature, 1> kAsylum{
     {{std::string_view("ASYLUM Music Format V1.0\0", 25), 0}}};
 constexpr std::array<Signature, 2> kAms{{{"Extreme", 0}, {"AMShdr\x1A", 0}}};
 constexpr std::array<Signature, 1> kDmf{{{"DDMF", 0}}};
+constexpr std::array<Signature, 1> kMt2{{{"MT20", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -68,6 +69,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::ASYLUM, "ASYLUM", "amf", kAsylum, examineAsylum},
     {Kind::AMS, "AMS", "ams", kAms, examineAms, mayBeAms},
     {Kind::DMF, "DMF", "dmf", kDmf, examineDmf, mayBeDmf},
+    {Kind::MT2, "MT2", "mt2", kMt2, examineMt2, mayBeMt2},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

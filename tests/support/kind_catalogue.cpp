@@ -79,6 +79,10 @@ std::vector<KindFixture> kindCatalogue() {
          false},
         {"dmf 3", Kind::DMF, dmfModule("DMF THREE", 3), "DMF THREE", "dmf", 5, 1, 1, false},
         {"dmf 1", Kind::DMF, dmfModule("DMF ONE", 1), "DMF ONE", "dmf", 5, 1, 1, false},
+        // MT2: the drum data adds 8 channels; the xmp of Debian 12 reads no MT2.
+        {"mt2", Kind::MT2, mt2Module(), "MT2 FIXTURE", "mt2", 4, 1, 1, false},
+        {"mt2 drums automation", Kind::MT2, mt2Module("FULL", true), "FULL", "mt2", 12, 1, 2,
+         false},
     };
 }
 

@@ -179,3 +179,72 @@ std::string dmfModule(std::string_view title, unsigned version, bool closed) {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+std::string mt2Module(std::string_view title, bool full) {
+    constexpr unsigned kChannels = 4, kRows = 64;
+    ByteWriter w;
+    w.text("MT20").u32le(0).u16le(full ? 0x203 : 0x202).text("MadTracker 2.0", 32).text(title, 64);
+    // Orders, restart, patterns, channels, samples per tick, ticks per line, lines per beat.
+    w.u16le(1).u16le(0).u16le(1).u16le(kChannels).u16le(441).u8(6).u8(4);
+    // Flags (packed patterns, automation, master automation), instruments, samples.
+    w.u32le(full ? 0x01 | 0x02 | 0x10 : 0).u16le(1).u16le(full ? 2 : 1);
+    w.zeros(256);  // the order list: pattern 0
+    if (full) {
+        w.u16le(1);
+        ByteWriter drums;
+        drums.u16le(1).zeros(16).zeros(256);  // one drum pattern, the drum samples, its orders
+        w.text(drums.bytes());
+    } else {
+        w.u16le(0);
+    }
+    ByteWriter extra;  // the song message
+    extra.text(std::string_view("MSG\0", 4)).u32le(6).u8(0).text("HELLO");
+    w.u32le(static_cast<std::uint32_t>(extra.size())).text(extra.bytes());
+    ByteWriter cells;
+    if (full) {
+        // Channel by channel: a note of instrument 1 on row 0, then rows repeated empty.
+        cells.u8(0x03).u8(49).u8(1).u8(0xFF).u8(kRows - 2).u8(0);
+        for (unsigned c = 1; c < kChannels; ++c) cells.u8(0xFF).u8(kRows - 1).u8(0);
+    } else {
+        // Note, instrument, volume, panning, effect and its two parameters, for every cell.
+        cells.u8(49).u8(1).u8(0x90).zeros(4).zeros((kRows * kChannels - 1) * 7);
+    }
+    w.u16le(kRows).u32le(static_cast<std::uint32_t>(cells.size())).text(cells.bytes());
+    if (cells.size() % 2 != 0) w.u8(0);  // the data rounded up to even
+    if (full) {
+        w.u16le(kRows).zeros(kRows * 32);  // the drum pattern
+        // The automation: channels and master for the one pattern, the first with an envelope.
+        for (unsigned e = 0; e < kChannels + 1; ++e) {
+            w.u32le(e == 0 ? 1 : 0).u32le(0);
+            if (e == 0) w.u32le(2).zeros(64 * 4);
+        }
+    }
+    // 255 instrument headers: the first with one sample group and no envelopes.
+    w.text("INSTRUMENT", 32).u32le(full ? 108 : 108);
+    w.u16le(1).zeros(96).zeros(4).u16le(0).u16le(0);  // samples, group map, vibrato, fadeout, NNA
+    w.u16le(0).u32le(0);                              // flags, envelope mask
+    for (int i = 1; i < 255; ++i) w.zeros(32).u32le(0);
+    // 256 sample headers: length, frequency, depth, channels, flags, loop type, loop start and
+    // end, volume, panning, note, samples per beat.
+    const std::uint32_t length = full ? 4000 : 1000;
+    w.text("SAMPLE", 32).u32le(26).u32le(length).u32le(22050).u8(full ? 2 : 1).u8(full ? 2 : 1);
+    w.u8(0).u8(0).u32le(0).u32le(0).u16le(0x8000).u8(0).u8(49).u16le(0);
+    int stored = 1;
+    if (full) {
+        w.text("ON DISK", 32).u32le(26).u32le(1000).u32le(22050).u8(1).u8(1).u8(1).u8(0);
+        w.u32le(0).u32le(0).u16le(0x8000).u8(0).u8(49).u16le(0);
+        ++stored;
+    }
+    for (int i = stored; i < 256; ++i) w.zeros(32).u32le(0);
+    w.u8(0).u8(128).u8(0).zeros(5);  // the instrument's group: sample 1, full volume
+    w.text(wave(length));
+    if (full) {
+        const std::string_view name = "C:\\SAMPLES\\KICK.WAV";
+        w.u32le(static_cast<std::uint32_t>(name.size())).zeros(12).text(name);
+    }
+    return w.bytes();
+}
+
+}  // namespace fixtures

@@ -27,4 +27,10 @@ std::string amsVelvetModule(std::string_view title = "VELVET FIXTURE", unsigned 
 std::string dmfModule(std::string_view title = "DMF FIXTURE", unsigned version = 8,
                       bool closed = true);
 
+// A MadTracker 2 module of 4 channels, one instrument with one sample group and one sample of
+// 1000 bytes. Plain: version 2.02, one unpacked pattern. With `drumsAndAutomation`: version
+// 2.03, a packed pattern, the drum data with one drum pattern, automation envelopes, a 16-bit
+// stereo sample of 4000 bytes and a second sample kept on disk.
+std::string mt2Module(std::string_view title = "MT2 FIXTURE", bool drumsAndAutomation = false);
+
 }  // namespace fixtures
