@@ -50,7 +50,8 @@ TEST(Pc2Formats, RegisteredForTheBatchCommandAloneByNameAndExtension) {
     };
     for (const Row& r :
          {Row{formats::Kind::ASYLUM, "ASYLUM", "amf"}, Row{formats::Kind::AMS, "AMS", "ams"},
-          Row{formats::Kind::DMF, "DMF", "dmf"}, Row{formats::Kind::MT2, "MT2", "mt2"}}) {
+          Row{formats::Kind::DMF, "DMF", "dmf"}, Row{formats::Kind::MT2, "MT2", "mt2"},
+          Row{formats::Kind::PLM, "PLM", "plm"}}) {
         const formats::Format& f = formats::formatOf(r.kind);
         EXPECT_EQ(f.name, r.name);
         EXPECT_EQ(f.ext, r.ext);
@@ -72,6 +73,8 @@ std::vector<Broken> brokenModules() {
     const std::size_t patt = dmf.find("PATT") + 8, smpd = dmf.find("SMPD") + 8;
     const std::string mt2 = fixtures::mt2Module();
     const std::size_t mt2Pattern = 388 + 14;  // after the orders, drum mark and extra data
+    const std::string plm = fixtures::plmModule();
+    constexpr std::size_t kPlmPattern = 108, kPlmSample = 108 + 32 + 64 * 4 * 5;
     const std::size_t mt2Instrument = mt2.find("INSTRUMENT") + 32,
                       mt2Sample = mt2.find("SAMPLE") + 32;
     return {
@@ -135,6 +138,18 @@ std::vector<Broken> brokenModules() {
         {"mt2 sample size", Kind::MT2, mt2, mt2Sample, le32(4097), "sample 1 size 4097 > 4096"},
         {"mt2 sample length", Kind::MT2, mt2, mt2Sample + 4, le32(0x20000000),
          "sample 1 length 536870912 > 268435456"},
+        {"plm version", Kind::PLM, plm, 5, byte(0x11), "version 0x11 is not 0x10"},
+        {"plm header size", Kind::PLM, plm, 4, byte(95), "header size 95 not in 96-255"},
+        {"plm no channels", Kind::PLM, plm, 54, byte(0), "channel count 0 not in 1-32"},
+        {"plm pattern inside", Kind::PLM, plm, 100, le32(50), "pattern 0 at 50 inside the tables"},
+        {"plm pattern channels", Kind::PLM, plm, kPlmPattern + 5, byte(33),
+         "pattern 0 channel count 33 > 32"},
+        {"plm sample inside", Kind::PLM, plm, 104, le32(104), "sample 1 at 104 inside the tables"},
+        {"plm sample tag", Kind::PLM, plm, kPlmSample, "PLX", "sample 1 has no \"PLS\" 0x1A"},
+        {"plm sample header size", Kind::PLM, plm, kPlmSample + 4, byte(70),
+         "sample 1 header size 70 not in 71-255"},
+        {"plm sample length", Kind::PLM, plm, kPlmSample + 67, le32(0x01000001),
+         "sample 1 length 16777217 > 16777216"},
     };
 }
 
@@ -288,6 +303,17 @@ TEST(Pc2Formats, Mt2CheapCheckNeedsTheVersionAndCounts) {
             EXPECT_EQ(formats::examineMt2(source, 0).verdict, Verdict::Implausible);
         }
     }
+}
+
+// The parts lie where their offsets say: a sample whose offset is 0 is not stored, so the module
+// ends after its pattern and the sample's bytes are other data.
+TEST(Pc2Formats, PlmEndsAfterTheFurthestPartItsOffsetsName) {
+    std::string module = fixtures::plmModule();
+    constexpr std::size_t kSampleAt = 108 + 32 + 64 * 4 * 5;
+    module.replace(104, 4, le32(0));
+    const auto e = examineIn(formats::Kind::PLM, module);
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, kSampleAt);
 }
 
 }  // namespace

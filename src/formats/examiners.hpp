@@ -53,5 +53,7 @@ Examination examineDmf(const Source& source, std::uint64_t start);
 bool mayBeDmf(const Source& source, std::uint64_t start);
 Examination examineMt2(const Source& source, std::uint64_t start);
 bool mayBeMt2(const Source& source, std::uint64_t start);
+Examination examinePlm(const Source& source, std::uint64_t start);
+bool mayBePlm(const Source& source, std::uint64_t start);
 
 }  // namespace formats

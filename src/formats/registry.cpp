@@ -43,6 +43,7 @@ constexpr std::array<Signature, 1> kAsylum{
 constexpr std::array<Signature, 2> kAms{{{"Extreme", 0}, {"AMShdr\x1A", 0}}};
 constexpr std::array<Signature, 1> kDmf{{{"DDMF", 0}}};
 constexpr std::array<Signature, 1> kMt2{{{"MT20", 0}}};
+constexpr std::array<Signature, 1> kPlm{{{"PLM\x1A", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -70,6 +71,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::AMS, "AMS", "ams", kAms, examineAms, mayBeAms},
     {Kind::DMF, "DMF", "dmf", kDmf, examineDmf, mayBeDmf},
     {Kind::MT2, "MT2", "mt2", kMt2, examineMt2, mayBeMt2},
+    {Kind::PLM, "PLM", "plm", kPlm, examinePlm, mayBePlm},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

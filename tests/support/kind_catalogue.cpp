@@ -83,6 +83,10 @@ std::vector<KindFixture> kindCatalogue() {
         {"mt2", Kind::MT2, mt2Module(), "MT2 FIXTURE", "mt2", 4, 1, 1, false},
         {"mt2 drums automation", Kind::MT2, mt2Module("FULL", true), "FULL", "mt2", 12, 1, 2,
          false},
+        // PLM: the player adds a channel for pattern breaks; the xmp of Debian 12 reads no PLM.
+        {"plm", Kind::PLM, plmModule(), "PLM FIXTURE", "plm", 5, 1, 1, false},
+        {"plm reordered", Kind::PLM, plmModule("REORDERED", true), "REORDERED", "plm", 5, 2, 1,
+         false},
     };
 }
 

@@ -248,3 +248,54 @@ std::string mt2Module(std::string_view title, bool full) {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+namespace {
+
+// A PLM pattern of 64 rows and 4 channels: its header, a note of sample 1 in channel 0 on row 0,
+// the other cells empty.
+std::string plmPattern(std::string_view name, unsigned note) {
+    constexpr unsigned kRows = 64, kChannels = 4;
+    ByteWriter w;
+    w.u32le(32 + kRows * kChannels * 5).u8(kRows).u8(kChannels).u8(0).text(name, 25);
+    // Note (octave and semitone), sample, volume (0xFF: none), effect, parameter.
+    w.u8(note).u8(1).u8(0x40).u8(0).u8(0);
+    for (unsigned cell = 1; cell < kRows * kChannels; ++cell) w.u8(0).u8(0).u8(0xFF).u8(0).u8(0);
+    return w.bytes();
+}
+
+std::string plmSample(std::uint32_t length, bool sixteen) {
+    ByteWriter w;
+    w.text("PLS\x1A").u8(71).u8(0x10).text("PLM SAMPLE", 32).text("SAMPLE.RAW", 12);
+    // Panning (none), volume, flags, rate, 4 unused bytes, loop start and end, length.
+    w.u8(0xFF).u8(64).u8(sixteen ? 1 : 0).u16le(8363).zeros(4).u32le(0).u32le(0).u32le(length);
+    w.text(wave(length));
+    return w.bytes();
+}
+
+}  // namespace
+
+std::string plmModule(std::string_view title, bool reordered) {
+    const unsigned patterns = reordered ? 2 : 1;
+    ByteWriter w;
+    w.text("PLM\x1A").u8(96).u8(0x10).text(title, 48).u8(4);
+    // Flags, maximum volume, amplify, tempo, speed, 32 pannings, samples, patterns, orders.
+    w.u8(0).u8(0x40).u8(0x40).u8(125).u8(6).fill(32, 7).u8(1).u8(patterns).u16le(patterns);
+    // The order items: row position, first channel, pattern.
+    for (unsigned p = 0; p < patterns; ++p) w.u16le(64 * p).u8(0).u8(p);
+    const std::uint32_t tables = 96 + 4 * patterns + 4 * patterns + 4;
+    const std::string first = plmPattern("FIRST", 0x40);
+    if (!reordered) {
+        w.u32le(tables).u32le(tables + static_cast<std::uint32_t>(first.size()));
+        w.text(first).text(plmSample(1000, false));
+        return w.bytes();
+    }
+    const std::string second = plmPattern("SECOND", 0x42), sample = plmSample(2000, true);
+    const auto secondAt = tables + static_cast<std::uint32_t>(sample.size());
+    const auto firstAt = secondAt + static_cast<std::uint32_t>(second.size());
+    w.u32le(firstAt).u32le(secondAt).u32le(tables);
+    w.text(sample).text(second).text(first);
+    return w.bytes();
+}
+
+}  // namespace fixtures

@@ -33,4 +33,9 @@ std::string dmfModule(std::string_view title = "DMF FIXTURE", unsigned version =
 // stereo sample of 4000 bytes and a second sample kept on disk.
 std::string mt2Module(std::string_view title = "MT2 FIXTURE", bool drumsAndAutomation = false);
 
+// A Disorder Tracker PLM of 4 channels: one pattern of 64 rows and an 8-bit sample of 1000 bytes
+// after it. With `reordered`: a second pattern, and the parts stored out of order (the sample,
+// a 16-bit one of 2000 bytes, first, the first pattern last).
+std::string plmModule(std::string_view title = "PLM FIXTURE", bool reordered = false);
+
 }  // namespace fixtures
