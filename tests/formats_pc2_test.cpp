@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.hpp"
 #include "formats/examiners.hpp"
 #include "formats/format.hpp"
 #include "formats/memory_source.hpp"
@@ -30,6 +31,25 @@ formats::Examination examineIn(formats::Kind kind, const std::string& module) {
     const std::string input = fixtures::filler(64, 7) + module + fixtures::filler(64, 8);
     const formats::MemorySource source(input);
     return formats::examine(formats::formatOf(kind), source, 64);
+}
+
+// ASYLUM shares its extension with DSMI's AMF: --kinds and the help name it by its name, and the
+// extension still selects DSMI's alone.
+TEST(Pc2Formats, AKindSharingAnExtensionIsSelectedAndListedByItsName) {
+    using formats::Kind;
+    struct Case {
+        std::string list;
+        std::vector<Kind> kinds;
+    };
+    for (const Case& c : {Case{"amf", {Kind::AMF}}, Case{"asylum", {Kind::ASYLUM}},
+                          Case{"AMF,Asylum,ams", {Kind::AMF, Kind::ASYLUM, Kind::AMS}}}) {
+        const std::vector<std::string> args = {"list", "--kinds=" + c.list, "x"};
+        EXPECT_EQ(cli::parseOptions(args).kinds, c.kinds) << c.list;
+    }
+    const std::string help = cli::helpText();
+    const std::string kinds = help.substr(help.find("Kinds:"));
+    EXPECT_NE(kinds.find(" asylum"), std::string::npos) << kinds;
+    EXPECT_EQ(kinds.find(" amf"), kinds.rfind(" amf")) << "amf listed twice: " << kinds;
 }
 
 // One field broken in an otherwise good module: the hit becomes implausible, for that reason.
