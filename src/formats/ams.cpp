@@ -84,9 +84,9 @@ struct SampleData {
     bool packed = false;
 };
 
-// Where the walk stands and what it has read past the input's end.
+// A cursor over the names and headers of variable size.
 struct Walk {
-    Walk(const Source& s, std::uint64_t st, std::uint64_t at) : c(s, st, at) {}
+    Walk(const Source& source, std::uint64_t start, std::uint64_t at) : c(source, start, at) {}
     Cursor c;
     // A string of a length byte and that many bytes; its text.
     std::string text(const Source& source, std::uint64_t start) {

@@ -37,9 +37,6 @@ std::string asylumModule(unsigned patterns, unsigned samples) {
     return w.bytes();
 }
 
-}  // namespace fixtures
-
-namespace fixtures {
 namespace {
 
 // A text of a length byte and its bytes, as both AMS layouts store names.
@@ -118,9 +115,6 @@ std::string amsVelvetModule(std::string_view title, unsigned minor) {
     return w.bytes();
 }
 
-}  // namespace fixtures
-
-namespace fixtures {
 namespace {
 
 // A little-endian chunk whose stated size is the body's, or `stated`.
@@ -178,10 +172,6 @@ std::string dmfModule(std::string_view title, unsigned version, bool closed) {
     return w.bytes();
 }
 
-}  // namespace fixtures
-
-namespace fixtures {
-
 std::string mt2Module(std::string_view title, bool full) {
     constexpr unsigned kChannels = 4, kRows = 64;
     ByteWriter w;
@@ -222,7 +212,8 @@ std::string mt2Module(std::string_view title, bool full) {
         }
     }
     // 255 instrument headers: the first with one sample group and no envelopes.
-    w.text("INSTRUMENT", 32).u32le(full ? 108 : 108);
+    // From version 2.02 on the stated size leaves out the last 4 bytes (the envelope mask).
+    w.text("INSTRUMENT", 32).u32le(108);
     w.u16le(1).zeros(96).zeros(4).u16le(0).u16le(0);  // samples, group map, vibrato, fadeout, NNA
     w.u16le(0).u32le(0);                              // flags, envelope mask
     for (int i = 1; i < 255; ++i) w.zeros(32).u32le(0);
@@ -247,9 +238,6 @@ std::string mt2Module(std::string_view title, bool full) {
     return w.bytes();
 }
 
-}  // namespace fixtures
-
-namespace fixtures {
 namespace {
 
 // A PLM pattern of 64 rows and 4 channels: its header, a note of sample 1 in channel 0 on row 0,
