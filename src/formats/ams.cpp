@@ -36,7 +36,7 @@ struct ExtremeHeader : Layout<18> {
 };
 
 struct ExtremeSample : Layout<17> {
-    static constexpr auto length = u32le(0), loopStart = u32le(4), loopEnd = u32le(8);
+    static constexpr auto length = u32le(0);
     static constexpr auto volume = u8(15),
                           flags = u8(16);  // flags: 0x80 or 0x04 16-bit, 0x03 packed
 };
@@ -61,7 +61,7 @@ struct VelvetInstrument : Layout<5> {
 };
 
 struct VelvetSample : Layout<20> {
-    static constexpr auto length = u32le(0), loopStart = u32le(4), loopEnd = u32le(8);
+    static constexpr auto length = u32le(0);
     static constexpr auto volume = u8(18), flags = u8(19);  // flags: 0x04 16-bit, 0x03 packed
 };
 
@@ -71,7 +71,7 @@ struct VelvetDescription : Layout<11> {
 
 // Before the bytes of a packed sample.
 struct PackedSample : Layout<9> {
-    static constexpr auto unpackedSize = u32le(0), packedSize = u32le(4);
+    static constexpr auto packedSize = u32le(4);  // after the unpacked size
 };
 
 constexpr unsigned kMaxPatterns = 1024, kMaxEnvelopePoints = 64, kVelvetChannels = 32;

@@ -17,13 +17,12 @@ constexpr std::string_view kSignature{"ASYLUM Music Format V1.0\0", 25};
 
 struct AsylumHeader : Layout<38> {
     static constexpr auto signature = tag(0, kSignature);
-    static constexpr auto speed = u8(32), tempo = u8(33), samples = u8(34), patterns = u8(35),
-                          orders = u8(36), restart = u8(37);
+    static constexpr auto samples = u8(34), patterns = u8(35), orders = u8(36);
 };
 
 struct AsylumSample : Layout<37> {
     static constexpr auto finetune = u8(22), volume = u8(23);
-    static constexpr auto length = u32le(25), loopStart = u32le(29), loopLength = u32le(33);
+    static constexpr auto length = u32le(25);
 };
 
 constexpr std::size_t kOrderList = AsylumHeader::size, kOrderSlots = 256;

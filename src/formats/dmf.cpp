@@ -33,15 +33,10 @@ struct DmfPatterns : Layout<3> {
     static constexpr auto count = u16le(0);
     static constexpr auto channels = u8(2);
 };
+// The last 8 bytes of a pattern's header (9 bytes before version 3): channels, beat, rows, the
+// size of the data that follows.
 struct DmfPatternHeader : Layout<8> {
-    static constexpr auto dataSize = u32le(4);  // of a header of 8 bytes; at 5 of one of 9
-};
-
-// A sample's fixed fields in SMPI, after its name.
-struct DmfSample : Layout<16> {
-    static constexpr auto length = u32le(0), loopStart = u32le(4), loopEnd = u32le(8);
-    static constexpr auto rate = u16le(12);
-    static constexpr auto volume = u8(14), flags = u8(15);
+    static constexpr auto dataSize = u32le(4);
 };
 
 constexpr std::array<std::string_view, 7> kIds{"CMSG", "SEQU", "PATT", "SMPI",
@@ -115,7 +110,10 @@ Examination examineDmf(const Source& source, std::uint64_t start) {
                 const std::uint64_t header = version < 3 ? 9 : 8;
                 std::uint64_t q = c.body + DmfPatterns::size;
                 for (unsigned i = 0; i < count && q <= c.end() && !source.cut(); ++i) {
-                    const std::uint32_t size = Block(source, start, q + header - 4, 4).u32le(0);
+                    const std::uint32_t size =
+                        Block(source, start, q + header - DmfPatternHeader::size,
+                              DmfPatternHeader::size)
+                            .get(DmfPatternHeader::dataSize);
                     q += header + size;
                 }
                 if (q > c.end() && !pastEnd(source, start, 0, c.end()))
