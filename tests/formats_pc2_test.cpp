@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_scan.hpp"
 #include "cli/options.hpp"
+#include "cli/record.hpp"
 #include "formats/examiners.hpp"
 #include "formats/format.hpp"
 #include "formats/memory_source.hpp"
@@ -50,6 +52,25 @@ TEST(Pc2Formats, AKindSharingAnExtensionIsSelectedAndListedByItsName) {
     const std::string kinds = help.substr(help.find("Kinds:"));
     EXPECT_NE(kinds.find(" asylum"), std::string::npos) << kinds;
     EXPECT_EQ(kinds.find(" amf"), kinds.rfind(" amf")) << "amf listed twice: " << kinds;
+}
+
+// The table's kind column is 4 wide: a longer name (ASYLUM) takes its room from the length
+// column, so the verdict and the columns after it stay under their headings.
+TEST(Pc2Formats, ALongKindNameKeepsTheTableInLine) {
+    const std::string header = cli::tableHeader();
+    const std::string input = "in.bin";
+    const std::optional<cli::FirstCopy> none;
+    const std::optional<std::string> noOutput;
+    for (const formats::Kind kind : {formats::Kind::MOD, formats::Kind::ASYLUM}) {
+        cli::Found found;
+        found.start = 0x16C;
+        found.format = &formats::formatOf(kind);
+        found.examination.verdict = Verdict::Exact;
+        found.saved = 5710;
+        const std::string row = cli::tableRow(cli::Record{input, found, none, noOutput});
+        EXPECT_EQ(row.find("exact"), header.find("VERDICT")) << row;
+        EXPECT_EQ(row.find("5710") + 4, header.find("LENGTH") + 6) << row;
+    }
 }
 
 // One field broken in an otherwise good module: the hit becomes implausible, for that reason.
