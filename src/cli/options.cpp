@@ -57,6 +57,16 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// The word that selects a kind in --kinds and names it in the help: its extension, or its name
+// where an earlier kind has the same extension (ASYLUM shares "amf" with DSMI's AMF).
+std::string selector(const formats::Format& format) {
+    for (const auto& f : formats::allFormats()) {
+        if (&f == &format) break;
+        if (f.ext == format.ext) return lower(format.name);
+    }
+    return lower(format.ext);
+}
+
 std::vector<formats::Kind> parseKinds(std::string_view list) {
     std::vector<formats::Kind> kinds;
     while (true) {
@@ -71,7 +81,7 @@ std::vector<formats::Kind> parseKinds(std::string_view list) {
                 std::string message = "unknown kind '" + name + "' (kinds:";
                 for (const auto& f : formats) {
                     message += ' ';
-                    message += lower(f.ext);
+                    message += selector(f);
                 }
                 message += ')';
                 throw UsageError(message);
@@ -255,11 +265,12 @@ std::string helpText() {
     // The kinds come from the formats library, wrapped within 80 columns.
     std::string line = "Kinds:";
     for (const auto& f : formats::allFormats()) {
-        if (line.size() + 1 + f.ext.size() > 79) {
+        const std::string word = selector(f);
+        if (line.size() + 1 + word.size() > 79) {
             text += line + '\n';
             line = "      ";
         }
-        line += ' ' + lower(f.ext);
+        line += ' ' + word;
     }
     return text + line + '\n';
 }

@@ -1,5 +1,6 @@
 #include "cli/record.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -216,9 +217,12 @@ std::string tableHeader(bool probing) {
 std::string tableRow(const Record& r) {
     const Found& f = r.found;
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%-8s %-4.*s %10llu %-11.*s ", hexOffset(f.start).c_str(),
-                  static_cast<int>(f.format->name.size()), f.format->name.data(),
-                  static_cast<unsigned long long>(f.saved),
+    // A kind name longer than the column's 4 takes its room from the length's 10, so that the
+    // columns after them stay in line.
+    const int name = static_cast<int>(f.format->name.size());
+    const int lengthWidth = name > 4 ? std::max(1, 10 - (name - 4)) : 10;
+    std::snprintf(buf, sizeof buf, "%-8s %-4.*s %*llu %-11.*s ", hexOffset(f.start).c_str(), name,
+                  f.format->name.data(), lengthWidth, static_cast<unsigned long long>(f.saved),
                   static_cast<int>(formats::verdictName(f.examination.verdict).size()),
                   formats::verdictName(f.examination.verdict).data());
     std::string row = buf;

@@ -70,5 +70,14 @@ Examination examineDsym(const Source& source, std::uint64_t start);
 // AMOS music banks.
 Examination examineAbk(const Source& source, std::uint64_t start);
 bool mayBeAbk(const Source& source, std::uint64_t start);
+Examination examineAsylum(const Source& source, std::uint64_t start);
+Examination examineAms(const Source& source, std::uint64_t start);
+bool mayBeAms(const Source& source, std::uint64_t start);
+Examination examineDmf(const Source& source, std::uint64_t start);
+bool mayBeDmf(const Source& source, std::uint64_t start);
+Examination examineMt2(const Source& source, std::uint64_t start);
+bool mayBeMt2(const Source& source, std::uint64_t start);
+Examination examinePlm(const Source& source, std::uint64_t start);
+bool mayBePlm(const Source& source, std::uint64_t start);
 
 }  // namespace formats

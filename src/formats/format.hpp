@@ -86,11 +86,12 @@ enum class Kind : std::uint8_t {
     MOD, S3M, STM, F669, MTM, FAR, ULT, AMF, PSM, XM, IT,
     UMX, J2B, MED, OKT, DBM, DSM, PTM, GDM, IMF, MO3,
     DTM, MDL, STX, RTM, FNK, LIQ,
-    ICE, SFX, DIGI, DSYM, ABK
+    ICE, SFX, DIGI, DSYM, ABK,
+    ASYLUM, AMS, DMF, MT2, PLM
 };
 // clang-format on
 // How many kinds there are: the registry has a row for each (checked where it is compiled).
-inline constexpr Kind kLastKind = Kind::ABK;
+inline constexpr Kind kLastKind = Kind::PLM;
 inline constexpr std::size_t kKindCount = static_cast<std::size_t>(kLastKind) + 1;
 
 // The interactive scan keeps a fixed signature table of its own with the first nine kinds; the

@@ -54,6 +54,12 @@ constexpr std::array<Signature, 2> kSfx{{{"SONG", 60}, {"SO31", 124}}};
 constexpr std::array<Signature, 1> kDigi{{{"DIGI Booster module", 0}}};
 constexpr std::array<Signature, 1> kDsym{{{"\x02\x01\x13\x13\x14\x12\x01\x0B", 0}}};
 constexpr std::array<Signature, 1> kAbk{{{"AmBk", 0}}};
+constexpr std::array<Signature, 1> kAsylum{
+    {{std::string_view("ASYLUM Music Format V1.0\0", 25), 0}}};
+constexpr std::array<Signature, 2> kAms{{{"Extreme", 0}, {"AMShdr\x1A", 0}}};
+constexpr std::array<Signature, 1> kDmf{{{"DDMF", 0}}};
+constexpr std::array<Signature, 1> kMt2{{{"MT20", 0}}};
+constexpr std::array<Signature, 1> kPlm{{{"PLM\x1A", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -88,6 +94,11 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::DIGI, "DIGI", "digi", kDigi, examineDigi},
     {Kind::DSYM, "DSYM", "dsym", kDsym, examineDsym},
     {Kind::ABK, "ABK", "abk", kAbk, examineAbk, mayBeAbk},
+    {Kind::ASYLUM, "ASYLUM", "amf", kAsylum, examineAsylum},
+    {Kind::AMS, "AMS", "ams", kAms, examineAms, mayBeAms},
+    {Kind::DMF, "DMF", "dmf", kDmf, examineDmf, mayBeDmf},
+    {Kind::MT2, "MT2", "mt2", kMt2, examineMt2, mayBeMt2},
+    {Kind::PLM, "PLM", "plm", kPlm, examinePlm, mayBePlm},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

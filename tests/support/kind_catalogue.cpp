@@ -4,6 +4,7 @@
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/pc1_fixtures.hpp"
+#include "support/pc2_fixtures.hpp"
 
 namespace fixtures {
 
@@ -129,6 +130,33 @@ std::vector<KindFixture> kindCatalogue() {
         // AMOS music banks: the Debian 12 openmpt123 reads none.
         {"abk", Kind::ABK, abkModule(), "ABK FIXTURE", ""},
         {"abk three orders", Kind::ABK, abkModule("THREE", 3), "THREE", ""},
+        // Group pc2. ASYLUM always has 8 channels and no title.
+        {"asylum", Kind::ASYLUM, asylumModule(), "", "amf", 8, 1, 1},
+        {"asylum 3 patterns 2 samples", Kind::ASYLUM, asylumModule(3, 2), "", "amf", 8, 3, 2},
+        // AMS: xmp reads neither layout. Velvet Studio always has 32 channels; the shadow
+        // instrument's sample counts.
+        {"ams extreme", Kind::AMS, amsExtremeModule(), "AMS FIXTURE", "ams", 4, 1, 2, false},
+        {"ams extreme packed 16-bit", Kind::AMS, amsExtremeModule("PACKED", true), "PACKED", "ams",
+         4, 1, 2, false},
+        {"ams velvet 2.02", Kind::AMS, amsVelvetModule(), "VELVET FIXTURE", "ams", 32, 1, 2, false},
+        {"ams velvet 2.01", Kind::AMS, amsVelvetModule("V201", 1), "V201", "ams", 32, 1, 2, false},
+        {"ams velvet 2.0", Kind::AMS, amsVelvetModule("V200", 0), "V200", "ams", 32, 1, 2, false},
+        // DMF: the player adds a channel for the global track; the xmp of Debian 12 reads no DMF.
+        {"dmf 8", Kind::DMF, dmfModule(), "DMF FIXTURE", "dmf", 5, 1, 1, false},
+        {"dmf 10 unclosed", Kind::DMF, dmfModule("DMF TEN", 10, false), "DMF TEN", "dmf", 5, 1, 1,
+         false},
+        {"dmf 4 packed", Kind::DMF, dmfModule("DMF FOUR", 4, false), "DMF FOUR", "dmf", 5, 1, 1,
+         false},
+        {"dmf 3", Kind::DMF, dmfModule("DMF THREE", 3), "DMF THREE", "dmf", 5, 1, 1, false},
+        {"dmf 1", Kind::DMF, dmfModule("DMF ONE", 1), "DMF ONE", "dmf", 5, 1, 1, false},
+        // MT2: the drum data adds 8 channels; the xmp of Debian 12 reads no MT2.
+        {"mt2", Kind::MT2, mt2Module(), "MT2 FIXTURE", "mt2", 4, 1, 1, false},
+        {"mt2 drums automation", Kind::MT2, mt2Module("FULL", true), "FULL", "mt2", 12, 1, 2,
+         false},
+        // PLM: the player adds a channel for pattern breaks; the xmp of Debian 12 reads no PLM.
+        {"plm", Kind::PLM, plmModule(), "PLM FIXTURE", "plm", 5, 1, 1, false},
+        {"plm reordered", Kind::PLM, plmModule("REORDERED", true), "REORDERED", "plm", 5, 2, 1,
+         false},
     };
 }
 
