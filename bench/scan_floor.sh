@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The interactive scan pass as the first pass of a fresh process, beside N fresh `dd` readers of
+# disjoint ranges of the same page-cached file on the same N cores (the floor). The pass is timed
+# inside the process (`scan_bench --time`: from the start of ScanPass to its end, as from
+# pressing Scan to the first input box); the whole process's wall time is shown too. Rounds are
+# interleaved (pass, floor, pass, floor ...); prints best and median of each and their ratios.
+# Usage: scan_floor.sh SCAN_BENCH FILE [CORES...]
+#   e.g. scan_floor.sh build/bench/scan_bench big.bin 2 6
+set -euo pipefail
+bench=$(realpath "$1")
+target=$2
+shift 2
+cores=("$@")
+[ ${#cores[@]} -eq 0 ] && cores=(2 "$(nproc)")
+rounds=${ROUNDS:-9}
+bytes=$(stat -c %s "$target")
+echo "file: $target, $((bytes / 1048576)) MiB"
+cat "$target" >/dev/null
+cat "$target" >/dev/null
+
+floor() {
+    local n=$1 part=$(((bytes + $1 - 1) / $1)) i
+    for ((i = 0; i < n; i++)); do
+        taskset -c "0-$((n - 1))" dd if="$target" of=/dev/null bs=1M iflag=skip_bytes,count_bytes \
+            skip=$((i * part)) count="$part" status=none &
+    done
+    wait
+}
+
+now() { date +%s.%N; }
+
+stats() {  # best and median of the numbers on standard input
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v[int((NR + 1) / 2)] }'
+}
+
+for n in "${cores[@]}"; do
+    : >/tmp/scan_floor.pass
+    : >/tmp/scan_floor.process
+    : >/tmp/scan_floor.floor
+    for ((r = 0; r < rounds; r++)); do
+        start=$(now)
+        taskset -c "0-$((n - 1))" "$bench" "$target" --scan-only --time --threads "$n" \
+            2>/tmp/scan_floor.err >/dev/null
+        end=$(now)
+        echo "$end - $start" | bc >>/tmp/scan_floor.process
+        sed -n 's/^scan pass 1: \([0-9.]*\) s$/\1/p' /tmp/scan_floor.err >>/tmp/scan_floor.pass
+        start=$(now)
+        floor "$n"
+        end=$(now)
+        echo "$end - $start" | bc >>/tmp/scan_floor.floor
+    done
+    read -r pb pm < <(stats </tmp/scan_floor.pass)
+    read -r wb wm < <(stats </tmp/scan_floor.process)
+    read -r fb fm < <(stats </tmp/scan_floor.floor)
+    printf 'cores %-3s first pass %6.3f / %6.3f s (process %6.3f / %6.3f)   %d readers %6.3f / %6.3f s   ratio %.2f / %.2f\n' \
+        "$n" "$pb" "$pm" "$wb" "$wm" "$n" "$fb" "$fm" "$(echo "$pb / $fb" | bc -l)" "$(echo "$pm / $fm" | bc -l)"
+done
