@@ -6,7 +6,7 @@
 // some literal of bucket k (four table lookups); the portable path looks the pair up in a
 // table of 65536 entries. Buckets decide only how many candidates pass: the matchers verify
 // every candidate in full, so results never depend on the buckets. Most pairs that pass begin
-// no literal ("MT" not followed by "M"); before handing such a group back, the AVX2 path checks
+// no literal ("MT" not followed by "M"); before handing such a group back, the SIMD paths check
 // the third and fourth bytes the same way (a literal shorter than that lets any byte pass).
 #pragma once
 
