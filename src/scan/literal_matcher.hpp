@@ -78,26 +78,30 @@ void LiteralMatcher::forEach(const char* data, std::size_t length, F&& onHit) co
     const std::uint16_t* const groupOfPair = groupOfPair_.get();
     const std::uint32_t* const groupStart = groupStart_.data();
     const Member* const members = members_.data();
-    std::uint64_t bits = 0;
-    for (std::size_t base = filter_.nextGroup(data, 0, last, allBuckets_, bits); base < last;
-         base = filter_.nextGroup(data, base + 64, last, allBuckets_, bits)) {
-        // Candidate positions of the group, lowest first.
-        for (; bits; bits &= bits - 1) {
-            const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(bits));
-            if (pos >= last) return;
-            const unsigned group = groupOfPair[pairIndex(data + pos)];
-            if (group == 0) continue;
-            // The eight bytes at pos are readable: a candidate lies before `last`, and the
-            // padding follows `length`.
-            const std::uint64_t here = word(data + pos);
-            for (std::uint32_t m = groupStart[group - 1]; m < groupStart[group]; ++m) {
-                const Member& member = members[m];
-                if ((here & member.headMask) != member.head || member.size > length - pos) continue;
-                if (member.size > 8 &&
-                    std::memcmp(data + pos + 8, literals_[member.index].data() + 8,
-                                member.size - 8) != 0)
-                    continue;
-                onHit(pos, static_cast<std::size_t>(member.index));
+    PairFilter::Group groups[PairFilter::kGroupBatch];
+    for (std::size_t base = 0; base < last;) {
+        const std::size_t found = filter_.nextGroups(data, base, last, allBuckets_, groups);
+        for (std::size_t g = 0; g < found; ++g) {
+            // Candidate positions of the group, lowest first.
+            for (std::uint64_t bits = groups[g].bits; bits; bits &= bits - 1) {
+                const std::size_t pos =
+                    groups[g].base + static_cast<std::size_t>(__builtin_ctzll(bits));
+                if (pos >= last) return;
+                const unsigned group = groupOfPair[pairIndex(data + pos)];
+                if (group == 0) continue;
+                // The eight bytes at pos are readable: a candidate lies before `last`, and the
+                // padding follows `length`.
+                const std::uint64_t here = word(data + pos);
+                for (std::uint32_t m = groupStart[group - 1]; m < groupStart[group]; ++m) {
+                    const Member& member = members[m];
+                    if ((here & member.headMask) != member.head || member.size > length - pos)
+                        continue;
+                    if (member.size > 8 &&
+                        std::memcmp(data + pos + 8, literals_[member.index].data() + 8,
+                                    member.size - 8) != 0)
+                        continue;
+                    onHit(pos, static_cast<std::size_t>(member.index));
+                }
             }
         }
     }

@@ -178,4 +178,46 @@ __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
     return last;
 }
 
+__attribute__((target("avx512bw"), noinline)) std::size_t nextGroupsAvx512(
+    const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t& base,
+    std::size_t last, PairFilter::Group* out) {
+    const Avx512Tables t{_mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
+                                          _mm512_set1_epi8(static_cast<char>(activeBuckets))),
+                         _mm512_loadu_si512(tables.hi0.data()),
+                         _mm512_loadu_si512(tables.lo1.data()),
+                         _mm512_loadu_si512(tables.hi1.data()),
+                         _mm512_loadu_si512(tables.lo2.data()),
+                         _mm512_loadu_si512(tables.hi2.data()),
+                         _mm512_loadu_si512(tables.lo3.data()),
+                         _mm512_loadu_si512(tables.hi3.data()),
+                         _mm512_set1_epi8(0x0f)};
+    std::size_t n = 0;
+    std::size_t at = base;
+    // Both groups of a step are written, and each counts only when it has a candidate: no
+    // branch on which of them has one.
+    for (; at + 65 <= last && n + 2 <= PairFilter::kGroupBatch; at += 128) {
+        const __m512i a = candidates(t, data + at);
+        const __m512i b = candidates(t, data + at + 64);
+        const __m512i any = _mm512_or_si512(a, b);
+        if (_mm512_test_epi8_mask(any, any) == 0) continue;
+        const std::uint64_t first = refined(t, data + at, a);
+        const std::uint64_t second = refined(t, data + at + 64, b);
+        out[n] = {at, first};
+        n += first != 0;
+        out[n] = {at + 64, second};
+        n += second != 0;
+    }
+    if (n + 2 > PairFilter::kGroupBatch) {
+        base = at;
+        return n;
+    }
+    for (; at < last && n < PairFilter::kGroupBatch; at += 64) {
+        const std::uint64_t mask = refined(t, data + at, candidates(t, data + at));
+        out[n] = {at, mask};
+        n += mask != 0;
+    }
+    base = at;
+    return n;
+}
+
 }  // namespace scan
