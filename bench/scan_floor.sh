@@ -39,7 +39,7 @@ for n in "${cores[@]}"; do
     : >/tmp/scan_floor.floor
     for ((r = 0; r < rounds; r++)); do
         start=$(now)
-        taskset -c "0-$((n - 1))" "$bench" "$target" --scan-only --time --threads "$n" \
+        taskset -c "0-$((n - 1))" "$bench" "$target" --scan-only --time --repeat 1 --threads "$n" \
             2>/tmp/scan_floor.err >/dev/null
         end=$(now)
         echo "$end - $start" | bc >>/tmp/scan_floor.process
