@@ -4,7 +4,7 @@
 # tree the readers are `xargs -P N cat`; for one file, N `dd`s reading disjoint ranges of it.
 # Rounds are interleaved (list, floor, list, floor ...) so that a machine whose speed drifts
 # treats both alike; prints best and median of each, their ratios, and list's peak RSS.
-# Usage: batch_floor.sh GLINTHARBOR PATH [CORES...] [-- LIST OPTIONS]
+# Usage: [FIRST_CPU=C] [ROUNDS=R] batch_floor.sh GLINTHARBOR PATH [CORES...] [-- LIST OPTIONS]
 #   e.g. batch_floor.sh build/glintharbor /usr/lib 2 6
 #        batch_floor.sh build/glintharbor big.img 2 -- --kinds mod,s3m
 set -euo pipefail
@@ -20,6 +20,9 @@ done
 extra=("$@")
 [ ${#cores[@]} -eq 0 ] && cores=(2 "$(nproc)")
 rounds=${ROUNDS:-7}
+# The N cores of a run: FIRST_CPU (default 0) and the N - 1 after it, the same for both sides.
+first_cpu=${FIRST_CPU:-0}
+cpus() { echo "$first_cpu-$((first_cpu + $1 - 1))"; }
 
 if [ -d "$target" ]; then
     bytes=$(find "$target" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
@@ -39,11 +42,11 @@ floor() {
     local n=$1
     if [ -d "$target" ]; then
         find "$target" -type f -print0 |
-            taskset -c "0-$((n - 1))" xargs -0 -P "$n" -n 64 cat >/dev/null 2>&1 || true
+            taskset -c "$(cpus "$n")" xargs -0 -P "$n" -n 64 cat >/dev/null 2>&1 || true
     else
         local part=$(((bytes + n - 1) / n)) i
         for ((i = 0; i < n; i++)); do
-            taskset -c "0-$((n - 1))" dd if="$target" of=/dev/null bs=1M iflag=skip_bytes,count_bytes \
+            taskset -c "$(cpus "$n")" dd if="$target" of=/dev/null bs=1M iflag=skip_bytes,count_bytes \
                 skip=$((i * part)) count="$part" status=none &
         done
         wait
@@ -52,7 +55,7 @@ floor() {
 
 list() {
     local n=$1
-    /usr/bin/time -f '%M' -o /tmp/batch_floor.rss taskset -c "0-$((n - 1))" \
+    /usr/bin/time -f '%M' -o /tmp/batch_floor.rss taskset -c "$(cpus "$n")" \
         "$bin" list -q -j "$n" "${extra[@]}" "$target" >/dev/null 2>&1 || true
 }
 

@@ -4,7 +4,7 @@
 # inside the process (`scan_bench --time`: from the start of ScanPass to its end, as from
 # pressing Scan to the first input box); the whole process's wall time is shown too. Rounds are
 # interleaved (pass, floor, pass, floor ...); prints best and median of each and their ratios.
-# Usage: scan_floor.sh SCAN_BENCH FILE [CORES...]
+# Usage: [FIRST_CPU=C] [ROUNDS=R] scan_floor.sh SCAN_BENCH FILE [CORES...]
 #   e.g. scan_floor.sh build/bench/scan_bench big.bin 2 6
 set -euo pipefail
 bench=$(realpath "$1")
@@ -13,6 +13,9 @@ shift 2
 cores=("$@")
 [ ${#cores[@]} -eq 0 ] && cores=(2 "$(nproc)")
 rounds=${ROUNDS:-9}
+# The N cores of a run: FIRST_CPU (default 0) and the N - 1 after it, the same for both sides.
+first_cpu=${FIRST_CPU:-0}
+cpus() { echo "$first_cpu-$((first_cpu + $1 - 1))"; }
 bytes=$(stat -c %s "$target")
 echo "file: $target, $((bytes / 1048576)) MiB"
 cat "$target" >/dev/null
@@ -21,7 +24,7 @@ cat "$target" >/dev/null
 floor() {
     local n=$1 part=$(((bytes + $1 - 1) / $1)) i
     for ((i = 0; i < n; i++)); do
-        taskset -c "0-$((n - 1))" dd if="$target" of=/dev/null bs=1M iflag=skip_bytes,count_bytes \
+        taskset -c "$(cpus "$n")" dd if="$target" of=/dev/null bs=1M iflag=skip_bytes,count_bytes \
             skip=$((i * part)) count="$part" status=none &
     done
     wait
@@ -39,7 +42,7 @@ for n in "${cores[@]}"; do
     : >/tmp/scan_floor.floor
     for ((r = 0; r < rounds; r++)); do
         start=$(now)
-        taskset -c "0-$((n - 1))" "$bench" "$target" --scan-only --time --repeat 1 --threads "$n" \
+        taskset -c "$(cpus "$n")" "$bench" "$target" --scan-only --time --repeat 1 --threads "$n" \
             2>/tmp/scan_floor.err >/dev/null
         end=$(now)
         echo "$end - $start" | bc >>/tmp/scan_floor.process
