@@ -4,10 +4,13 @@
 # inside the process (`scan_bench --time`: from the start of ScanPass to its end, as from
 # pressing Scan to the first input box); the whole process's wall time is shown too. Rounds are
 # interleaved (pass, floor, pass, floor ...); prints best and median of each and their ratios.
+# SCAN_BENCH may name several binaries, separated by ':': each round runs each of them in turn.
 # Usage: [FIRST_CPU=C] [ROUNDS=R] scan_floor.sh SCAN_BENCH FILE [CORES...]
 #   e.g. scan_floor.sh build/bench/scan_bench big.bin 2 6
+#        scan_floor.sh old/scan_bench:build/bench/scan_bench big.bin 2 6
 set -euo pipefail
-bench=$(realpath "$1")
+IFS=: read -r -a benches <<<"$1"
+for i in "${!benches[@]}"; do benches[i]=$(realpath "${benches[i]}"); done
 target=$2
 shift 2
 cores=("$@")
@@ -37,24 +40,31 @@ stats() {  # best and median of the numbers on standard input
 }
 
 for n in "${cores[@]}"; do
-    : >/tmp/scan_floor.pass
-    : >/tmp/scan_floor.process
     : >/tmp/scan_floor.floor
+    for b in "${!benches[@]}"; do
+        : >"/tmp/scan_floor.pass$b"
+        : >"/tmp/scan_floor.process$b"
+    done
     for ((r = 0; r < rounds; r++)); do
-        start=$(now)
-        taskset -c "$(cpus "$n")" "$bench" "$target" --scan-only --time --repeat 1 --threads "$n" \
-            2>/tmp/scan_floor.err >/dev/null
-        end=$(now)
-        echo "$end - $start" | bc >>/tmp/scan_floor.process
-        sed -n 's/^scan pass 1: \([0-9.]*\) s$/\1/p' /tmp/scan_floor.err >>/tmp/scan_floor.pass
+        for b in "${!benches[@]}"; do
+            start=$(now)
+            taskset -c "$(cpus "$n")" "${benches[b]}" "$target" --scan-only --time --repeat 1 \
+                --threads "$n" 2>/tmp/scan_floor.err >/dev/null
+            end=$(now)
+            echo "$end - $start" | bc >>"/tmp/scan_floor.process$b"
+            sed -n 's/^scan pass 1: \([0-9.]*\) s$/\1/p' /tmp/scan_floor.err >>"/tmp/scan_floor.pass$b"
+        done
         start=$(now)
         floor "$n"
         end=$(now)
         echo "$end - $start" | bc >>/tmp/scan_floor.floor
     done
-    read -r pb pm < <(stats </tmp/scan_floor.pass)
-    read -r wb wm < <(stats </tmp/scan_floor.process)
     read -r fb fm < <(stats </tmp/scan_floor.floor)
-    printf 'cores %-3s first pass %6.3f / %6.3f s (process %6.3f / %6.3f)   %d readers %6.3f / %6.3f s   ratio %.2f / %.2f\n' \
-        "$n" "$pb" "$pm" "$wb" "$wm" "$n" "$fb" "$fm" "$(echo "$pb / $fb" | bc -l)" "$(echo "$pm / $fm" | bc -l)"
+    for b in "${!benches[@]}"; do
+        read -r pb pm < <(stats <"/tmp/scan_floor.pass$b")
+        read -r wb wm < <(stats <"/tmp/scan_floor.process$b")
+        [ ${#benches[@]} -gt 1 ] && echo "${benches[b]}"
+        printf 'cores %-3s first pass %6.3f / %6.3f s (process %6.3f / %6.3f)   %d readers %6.3f / %6.3f s   ratio %.2f / %.2f\n' \
+            "$n" "$pb" "$pm" "$wb" "$wm" "$n" "$fb" "$fm" "$(echo "$pb / $fb" | bc -l)" "$(echo "$pm / $fm" | bc -l)"
+    done
 done
