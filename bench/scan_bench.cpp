@@ -9,10 +9,12 @@
 //                         else (N: --threads, or the scan's default); prints best and median of
 //                         --repeat rounds (default 5) and the scan's ratio to each floor
 //   --compare             also the straightforward scans (one search per signature per chunk)
+//   --time                print the time of each scan pass (--repeat of them), in order: the
+//                         first is the first pass of a fresh process (see scan_floor.sh)
 //   --threads N, --block CHUNKS, --portable, --avx2: engine settings (the last two cap the filter)
 //   --save DIR            answer every input box DIR/entryN (N counts the boxes shown)
 //
-//   scan_bench FILE [--scan-only] [--no-signatures] [--compare | --read-only-compare]
+//   scan_bench FILE [--scan-only] [--no-signatures] [--compare | --read-only-compare] [--time]
 //   [--threads N] [--portable | --avx2] [--repeat N] [--block CHUNKS] [--save DIR]
 #include <fcntl.h>
 #include <string.h>
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s FILE [--scan-only] [--no-signatures] [--compare | "
                      "--read-only-compare] [--threads N] "
-                     "[--portable | --avx2] [--repeat N] [--block CHUNKS] [--save DIR]\n",
+                     "[--time] [--portable | --avx2] [--repeat N] [--block CHUNKS] [--save DIR]\n",
                      argv[0]);
         return 2;
     }
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
     bool skipSlow = false;  // compare with the floors only
     bool scanOnly = false;
     bool noSignatures = false;
+    bool timeEach = false;
     std::string saveDir;
     int repeat = 5;
     scan::EngineConfig config;
@@ -191,6 +194,8 @@ int main(int argc, char** argv) {
             scanOnly = true;
         else if (a == "--no-signatures")
             noSignatures = true;
+        else if (a == "--time")
+            timeEach = true;
         else if (a == "--portable")
             config.matcher = scan::MatcherPath::Portable;
         else if (a == "--avx2")
@@ -215,12 +220,14 @@ int main(int argc, char** argv) {
     // Rounds interleave the measures, so that a change of the machine's load falls on all.
     Rounds scanRounds, readRounds, floorRounds;
     std::int64_t bytes = 0;
-    for (int r = 0; r < (compare ? repeat : 1); ++r) {
+    for (int r = 0; r < (compare || timeEach ? repeat : 1); ++r) {
         host.hits.clear();
         channels.closeAll();
         scanRounds.times.push_back(
             seconds([&] { scan::ScanPass(host, channels, path, found, config); }));
-        if (!compare) break;
+        if (timeEach)
+            std::fprintf(stderr, "scan pass %d: %.4f s\n", r + 1, scanRounds.times.back());
+        if (!compare) continue;
         readRounds.times.push_back(seconds([&] { bytes = plainRead(path); }));
         floorRounds.times.push_back(seconds([&] { bytes = parallelRead(path, readers); }));
     }

@@ -72,4 +72,30 @@ TEST(ScanMatcher, SignatureThatEndsExactlyAtTheChunkEndCounts) {
     }
 }
 
+// A whole chunk in which every 64-byte group holds near misses ("MAS_UTrack_X" passes the filter
+// on its first four bytes), so the filter hands back every group, many batches of them: the one
+// real signature is found wherever it lies, before, inside and after the first batches.
+TEST(ScanMatcher, FirstOccurrenceBehindManyGroupsOfNearMisses) {
+    const auto chunkSize = static_cast<std::size_t>(scan::kChunkSize);
+    std::string nearMisses;
+    while (nearMisses.size() < chunkSize) nearMisses += "MAS_UTrack_X....";
+    nearMisses.resize(chunkSize);
+    const std::size_t ult = 13;  // "MAS_UTrack_V"
+    ASSERT_EQ(scan::kSignatures[ult].bytes, "MAS_UTrack_V");
+    const std::size_t places[] = {0,           64 * 31 + 16, 64 * 32, 64 * 33 + 48,
+                                  64 * 34 + 5, 64 * 65 + 32, 64 * 97, chunkSize - 12};
+    for (const std::size_t at : places) {
+        std::string chunk = nearMisses;
+        chunk.replace(at, 12, "MAS_UTrack_V");
+        const std::string buffer = chunk + std::string(scan::ChunkMatcher::kPadding, '\0');
+        for (auto path :
+             {scan::MatcherPath::Best, scan::MatcherPath::Avx2, scan::MatcherPath::Portable}) {
+            const scan::ChunkMatcher matcher(scan::SignatureMask{1} << ult, path);
+            expectSame(matcher.find(buffer.data(), chunk.size()),
+                       plainSearch(chunk, scan::SignatureMask{1} << ult),
+                       "at " + std::to_string(at));
+        }
+    }
+}
+
 }  // namespace

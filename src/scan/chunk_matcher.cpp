@@ -64,18 +64,23 @@ ChunkHits ChunkMatcher::find(const char* data, std::size_t length) const {
     unsigned active = bucketsOf(wanted);
     const std::size_t last = length - 1;  // a signature needs at least two bytes
 
-    std::uint64_t bits = 0;
-    for (std::size_t base = filter_.nextGroup(data, 0, last, active, bits); base < last;
-         base = filter_.nextGroup(data, base + 64, last, active, bits)) {
-        // Candidate positions of the group, lowest first.
-        for (; bits; bits &= bits - 1) {
-            const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(bits));
-            if (pos >= last) return hits;
-            const SignatureMask still = verify(data, length, pos, wanted, hits);
-            if (still == wanted) continue;
-            wanted = still;
-            if (wanted == 0) return hits;
-            active = bucketsOf(wanted);
+    PairFilter::Group groups[PairFilter::kGroupBatch];
+    for (std::size_t base = 0; base < last;) {
+        // Groups found before a signature is no longer wanted may hold candidates of buckets
+        // that are then inactive: verify() keeps to the wanted signatures whatever passes.
+        const std::size_t count = filter_.nextGroups(data, base, last, active, groups);
+        for (std::size_t g = 0; g < count; ++g) {
+            // Candidate positions of the group, lowest first.
+            for (std::uint64_t bits = groups[g].bits; bits; bits &= bits - 1) {
+                const std::size_t pos =
+                    groups[g].base + static_cast<std::size_t>(__builtin_ctzll(bits));
+                if (pos >= last) return hits;
+                const SignatureMask still = verify(data, length, pos, wanted, hits);
+                if (still == wanted) continue;
+                wanted = still;
+                if (wanted == 0) return hits;
+                active = bucketsOf(wanted);
+            }
         }
     }
     return hits;

@@ -70,7 +70,6 @@ ChunkPipeline::ChunkPipeline(int fd, std::int64_t length, const ChunkMatcher& ma
     const unsigned threads = static_cast<unsigned>(std::clamp<std::int64_t>(
         config.threads ? config.threads : defaultThreads(), 1, std::max<std::int64_t>(1, blocks_)));
     slots_ = std::vector<Slot>(threads * kSlotsPerThread);
-    wakeEvery_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(slots_.size()) / 2);
     for (Slot& s : slots_) s.chunks.resize(static_cast<std::size_t>(chunksPerBlock_));
     threads_.reserve(threads - 1);
     for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { work(); });
@@ -85,15 +84,21 @@ ChunkPipeline::~ChunkPipeline() {
 
 void ChunkPipeline::work() {
     Reader reader(fd_);
-    const auto ring = static_cast<std::int64_t>(slots_.size());
     while (!stop_) {
-        const std::int64_t block = nextBlock_.fetch_add(1);
-        if (block >= blocks_) return;
-        for (std::int64_t on = consumerBlock_.load(); block >= on + ring;
-             on = consumerBlock_.load())
-            consumerBlock_.wait(on);
-        if (stop_) return;
-        scanBlock(reader, block);
+        // Read first: a consumer that moves on after this ends the wait below at once.
+        const std::int64_t on = consumerBlock_.load();
+        std::int64_t block = 0;
+        if (takeBlock(block)) {
+            scanBlock(reader, block);
+            continue;
+        }
+        if (nextBlock_.load() >= blocks_) return;
+        // Every block of the ring is taken: wait for the consumer to move on. A block is taken
+        // only once it lies in the ring, so no block waits for a worker that sleeps, and the
+        // consumer, whose own block never lies past the ring, can always take the next one.
+        sleepers_.fetch_add(1);
+        consumerBlock_.wait(on);
+        sleepers_.fetch_sub(1);
     }
 }
 
@@ -146,10 +151,10 @@ const ChunkResult* ChunkPipeline::chunk(std::int64_t index) {
     if (block >= blocks_) return nullptr;
     if (consumerBlock_.load() != block) {
         consumerBlock_.store(block);
-        // Workers sleep while the ring is full. Waking them costs a system call and an
-        // interrupt per sleeper, so they are woken each time half the ring has come free; a
-        // worker waits for at most a whole ring, so it is always woken in time.
-        if (block % wakeEvery_ == 0) consumerBlock_.notify_all();
+        // Workers sleep while every block of the ring is taken; each step of the consumer frees
+        // one more, for one of them. Asked only when one sleeps: a worker counts itself before
+        // it waits, and its wait ends at once when the block has moved since it looked.
+        if (sleepers_.load() > 0) consumerBlock_.notify_one();
     }
     Slot& slot = slots_[static_cast<std::size_t>(block % static_cast<std::int64_t>(slots_.size()))];
     for (std::int64_t b = slot.block.load(std::memory_order_acquire); b != block;

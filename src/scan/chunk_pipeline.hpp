@@ -3,12 +3,12 @@
 // Block b holds chunks b*C .. b*C+C-1 (C chunks of kChunkSize bytes, the last one shorter),
 // so chunk boundaries fall at known places inside the blocks. Workers take blocks in order,
 // each into its own aligned buffer, and publish per-chunk hits into a ring of result slots;
-// a worker waits while its block is more than the ring's size ahead of the block the consumer
-// is on, which bounds memory whatever the file's size. The consumer (the scan pass on the
-// main thread) takes the results strictly in chunk order. Rather than sleep while the block it
-// needs is still being searched, it takes the next free block of the ring and searches that
-// itself: the scan pass's thread is one of the searching threads, so N threads keep N cores
-// busy without a thread that only waits and wakes on top of them.
+// a block is taken only while it lies less than the ring's size ahead of the block the consumer
+// is on (a worker waits while none does), which bounds memory whatever the file's size. The
+// consumer (the scan pass on the main thread) takes the results strictly in chunk order. Rather
+// than sleep while the block it needs is still being searched, it takes the next free block of the
+// ring and searches that itself: the scan pass's thread is one of the searching threads, so N
+// threads keep N cores busy without a thread that only waits and wakes on top of them.
 #pragma once
 
 #include <atomic>
@@ -74,10 +74,10 @@ class ChunkPipeline {
     const ChunkMatcher& matcher_;
     std::int64_t chunksPerBlock_;
     std::int64_t blocks_;
-    std::int64_t wakeEvery_ = 1;  // the consumer wakes sleeping workers every this many blocks
     std::vector<Slot> slots_;
     std::atomic<std::int64_t> nextBlock_{0};
     std::atomic<std::int64_t> consumerBlock_{0};  // the block the consumer is on
+    std::atomic<unsigned> sleepers_{0};           // workers waiting for it to move on
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
     std::unique_ptr<Reader> own_;  // the consumer's, made when it first searches a block

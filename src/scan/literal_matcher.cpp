@@ -1,6 +1,7 @@
 #include "scan/literal_matcher.hpp"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace scan {
@@ -28,7 +29,17 @@ LiteralMatcher::LiteralMatcher(std::vector<std::string> literals, MatcherPath pa
             if (k > 0) groupStart_.push_back(static_cast<std::uint32_t>(k));
             groupOfPair_[pair] = static_cast<std::uint16_t>(groupStart_.size());
         }
-        members_.push_back(order[k]);
+        const std::string& literal = literals_[order[k]];
+        Member m;
+        const std::size_t headBytes = std::min<std::size_t>(literal.size(), 8);
+        std::memcpy(&m.head, literal.data(), headBytes);
+        // The mask as bytes, so that it covers the literal's bytes in either byte order.
+        std::array<unsigned char, 8> mask{};
+        std::fill_n(mask.begin(), headBytes, 0xff);
+        std::memcpy(&m.headMask, mask.data(), sizeof m.headMask);
+        m.size = static_cast<std::uint32_t>(literal.size());
+        m.index = order[k];
+        members_.push_back(m);
     }
     groupStart_.push_back(static_cast<std::uint32_t>(order.size()));
     for (std::size_t i = 0; i < literals_.size(); ++i) {

@@ -45,6 +45,20 @@ class LiteralMatcher {
     }
     static std::vector<std::string_view> views(const std::vector<std::string>& literals);
 
+    // A literal as its group compares it: the first eight bytes at a candidate, read as one
+    // word, masked to the literal's length, then the rest, if any, byte by byte.
+    struct Member {
+        std::uint64_t head = 0;
+        std::uint64_t headMask = 0;
+        std::uint32_t size = 0;
+        std::uint32_t index = 0;  // in literals_
+    };
+    static std::uint64_t word(const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+
     PairFilter filter_;  // first: its tables are 64-byte aligned
     std::vector<std::string> literals_;
     // For each byte pair, 1 + the index of its group in groupStart_, or 0 when no literal
@@ -52,7 +66,7 @@ class LiteralMatcher {
     // members_[groupStart_[g], groupStart_[g + 1]).
     std::unique_ptr<std::uint16_t[]> groupOfPair_;
     std::vector<std::uint32_t> groupStart_;
-    std::vector<std::uint32_t> members_;
+    std::vector<Member> members_;
     std::size_t longest_ = 0;
     unsigned allBuckets_ = 0;
 };
@@ -61,20 +75,33 @@ template <class F>
 void LiteralMatcher::forEach(const char* data, std::size_t length, F&& onHit) const {
     if (length < 2 || literals_.empty()) return;
     const std::size_t last = length - 1;  // a literal needs at least two bytes
-    std::uint64_t bits = 0;
-    for (std::size_t base = filter_.nextGroup(data, 0, last, allBuckets_, bits); base < last;
-         base = filter_.nextGroup(data, base + 64, last, allBuckets_, bits)) {
-        // Candidate positions of the group, lowest first.
-        for (; bits; bits &= bits - 1) {
-            const std::size_t pos = base + static_cast<std::size_t>(__builtin_ctzll(bits));
-            if (pos >= last) return;
-            const unsigned group = groupOfPair_[pairIndex(data + pos)];
-            if (group == 0) continue;
-            for (std::uint32_t m = groupStart_[group - 1]; m < groupStart_[group]; ++m) {
-                const std::string& literal = literals_[members_[m]];
-                if (literal.size() <= length - pos &&
-                    std::memcmp(data + pos, literal.data(), literal.size()) == 0)
-                    onHit(pos, static_cast<std::size_t>(members_[m]));
+    const std::uint16_t* const groupOfPair = groupOfPair_.get();
+    const std::uint32_t* const groupStart = groupStart_.data();
+    const Member* const members = members_.data();
+    PairFilter::Group groups[PairFilter::kGroupBatch];
+    for (std::size_t base = 0; base < last;) {
+        const std::size_t found = filter_.nextGroups(data, base, last, allBuckets_, groups);
+        for (std::size_t g = 0; g < found; ++g) {
+            // Candidate positions of the group, lowest first.
+            for (std::uint64_t bits = groups[g].bits; bits; bits &= bits - 1) {
+                const std::size_t pos =
+                    groups[g].base + static_cast<std::size_t>(__builtin_ctzll(bits));
+                if (pos >= last) return;
+                const unsigned group = groupOfPair[pairIndex(data + pos)];
+                if (group == 0) continue;
+                // The eight bytes at pos are readable: a candidate lies before `last`, and the
+                // padding follows `length`.
+                const std::uint64_t here = word(data + pos);
+                for (std::uint32_t m = groupStart[group - 1]; m < groupStart[group]; ++m) {
+                    const Member& member = members[m];
+                    if ((here & member.headMask) != member.head || member.size > length - pos)
+                        continue;
+                    if (member.size > 8 &&
+                        std::memcmp(data + pos + 8, literals_[member.index].data() + 8,
+                                    member.size - 8) != 0)
+                        continue;
+                    onHit(pos, static_cast<std::size_t>(member.index));
+                }
             }
         }
     }

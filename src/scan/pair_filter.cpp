@@ -156,6 +156,20 @@ PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath p
     }
 }
 
+std::size_t PairFilter::nextGroups(const char* data, std::size_t& base, std::size_t last,
+                                   unsigned activeBuckets, Group* out) const {
+    if (path_ == FilterPath::Avx512)
+        return nextGroupsAvx512(tables_, activeBuckets, data, base, last, out);
+    std::size_t n = 0;
+    while (n < kGroupBatch && base < last) {
+        const std::size_t at = nextGroup(data, base, last, activeBuckets, out[n].bits);
+        base = at + 64;
+        if (at >= last) break;
+        out[n++].base = at;
+    }
+    return n;
+}
+
 std::size_t PairFilter::nextGroup(const char* data, std::size_t base, std::size_t last,
                                   unsigned activeBuckets, std::uint64_t& bits) const {
     if (path_ == FilterPath::Avx512)

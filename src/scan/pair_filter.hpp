@@ -6,7 +6,7 @@
 // some literal of bucket k (four table lookups); the portable path looks the pair up in a
 // table of 65536 entries. Buckets decide only how many candidates pass: the matchers verify
 // every candidate in full, so results never depend on the buckets. Most pairs that pass begin
-// no literal ("MT" not followed by "M"); before handing such a group back, the AVX2 path checks
+// no literal ("MT" not followed by "M"); before handing such a group back, the SIMD paths check
 // the third and fourth bytes the same way (a literal shorter than that lets any byte pass).
 #pragma once
 
@@ -46,6 +46,19 @@ class PairFilter {
     std::size_t nextGroup(const char* data, std::size_t base, std::size_t last,
                           unsigned activeBuckets, std::uint64_t& bits) const;
 
+    // A 64-position group with candidates: bit j of `bits` is position base + j.
+    struct Group {
+        std::size_t base;
+        std::uint64_t bits;
+    };
+    static constexpr std::size_t kGroupBatch = 32;
+    // The groups with candidates from `base` on, as nextGroup finds them one by one, up to
+    // kGroupBatch at a time: puts them in `out` and returns how many, and moves `base` past the
+    // groups searched (to `last` or more once none is left before it). For a run of many
+    // groups, without a call and a table load for each.
+    std::size_t nextGroups(const char* data, std::size_t& base, std::size_t last,
+                           unsigned activeBuckets, Group* out) const;
+
     // Nibble tables of the SIMD paths: for a byte b at the first (second, third, fourth)
     // position of a literal in bucket k, bit k is set in lo0[b & 15] and hi0[b >> 4] (lo1 and
     // hi1, ...), repeated in each 16-byte lane.
@@ -71,5 +84,8 @@ std::size_t nextGroupAvx2(const PairFilter::Tables& tables, bool asciiPairs, uns
 std::size_t nextGroupAvx512(const PairFilter::Tables& tables, unsigned activeBuckets,
                             const char* data, std::size_t base, std::size_t last,
                             std::uint64_t& bits);
+std::size_t nextGroupsAvx512(const PairFilter::Tables& tables, unsigned activeBuckets,
+                             const char* data, std::size_t& base, std::size_t last,
+                             PairFilter::Group* out);
 
 }  // namespace scan

@@ -40,18 +40,34 @@ __attribute__((target("avx2"))) inline __m256i refined(const Avx2Tables& t, cons
                                                     buckets<false>(t.lo3, t.hi3, t.nibble, p + 3)));
 }
 
-__attribute__((target("avx512bw"))) inline __m512i candidates(
-    const __m512i& lo0, const __m512i& hi0, const __m512i& lo1, const __m512i& hi1,
-    const __m512i& nibble, const char* p) {
-    const __m512i v0 = _mm512_loadu_si512(p);
-    const __m512i v1 = _mm512_loadu_si512(p + 1);
-    const __m512i m0 = _mm512_and_si512(
-        _mm512_shuffle_epi8(lo0, _mm512_and_si512(v0, nibble)),
-        _mm512_shuffle_epi8(hi0, _mm512_and_si512(_mm512_srli_epi16(v0, 4), nibble)));
-    const __m512i m1 = _mm512_and_si512(
-        _mm512_shuffle_epi8(lo1, _mm512_and_si512(v1, nibble)),
-        _mm512_shuffle_epi8(hi1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
-    return _mm512_and_si512(m0, m1);
+// The AVX-512 tables, each a nibble table repeated in the four 128-bit lanes.
+struct Avx512Tables {
+    __m512i lo0, hi0, lo1, hi1, lo2, hi2, lo3, hi3, nibble;
+};
+
+// The buckets whose nibble tables `lo` and `hi` hold the byte at each of the 64 positions at p.
+__attribute__((target("avx512bw"))) inline __m512i buckets(__m512i lo, __m512i hi, __m512i nibble,
+                                                           const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return _mm512_and_si512(
+        _mm512_shuffle_epi8(lo, _mm512_and_si512(v, nibble)),
+        _mm512_shuffle_epi8(hi, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble)));
+}
+
+// The candidates of the 64 positions at p: the buckets of the first and of the second byte.
+__attribute__((target("avx512bw"))) inline __m512i candidates(const Avx512Tables& t,
+                                                              const char* p) {
+    return _mm512_and_si512(buckets(t.lo0, t.hi0, t.nibble, p),
+                            buckets(t.lo1, t.hi1, t.nibble, p + 1));
+}
+
+// The positions of `found` (the candidates of the 64 positions at p) that the third and fourth
+// bytes leave.
+__attribute__((target("avx512bw"))) inline std::uint64_t refined(const Avx512Tables& t,
+                                                                 const char* p, __m512i found) {
+    const __m512i more = _mm512_and_si512(buckets(t.lo2, t.hi2, t.nibble, p + 2),
+                                          buckets(t.lo3, t.hi3, t.nibble, p + 3));
+    return _mm512_test_epi8_mask(found, more);
 }
 
 __attribute__((target("avx2"))) inline __m256i load256(const std::array<std::uint8_t, 64>& a) {
@@ -127,29 +143,81 @@ __attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
     const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t base,
     std::size_t last, std::uint64_t& bits) {
-    const __m512i lo0 = _mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
-                                         _mm512_set1_epi8(static_cast<char>(activeBuckets)));
-    const __m512i hi0 = _mm512_loadu_si512(tables.hi0.data());
-    const __m512i lo1 = _mm512_loadu_si512(tables.lo1.data());
-    const __m512i hi1 = _mm512_loadu_si512(tables.hi1.data());
-    const __m512i nibble = _mm512_set1_epi8(0x0f);
+    // Inactive buckets are masked out of the first table, which keeps them out of every result.
+    const Avx512Tables t{_mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
+                                          _mm512_set1_epi8(static_cast<char>(activeBuckets))),
+                         _mm512_loadu_si512(tables.hi0.data()),
+                         _mm512_loadu_si512(tables.lo1.data()),
+                         _mm512_loadu_si512(tables.hi1.data()),
+                         _mm512_loadu_si512(tables.lo2.data()),
+                         _mm512_loadu_si512(tables.hi2.data()),
+                         _mm512_loadu_si512(tables.lo3.data()),
+                         _mm512_loadu_si512(tables.hi3.data()),
+                         _mm512_set1_epi8(0x0f)};
+    // Two groups per step while both lie before `last` and their reads within the padding.
     for (; base + 65 <= last; base += 128) {
-        const __m512i a = candidates(lo0, hi0, lo1, hi1, nibble, data + base);
-        const __m512i b = candidates(lo0, hi0, lo1, hi1, nibble, data + base + 64);
-        const std::uint64_t first = _mm512_test_epi8_mask(a, a);
-        const std::uint64_t second = _mm512_test_epi8_mask(b, b);
-        if ((first | second) == 0) continue;
-        bits = first ? first : second;
-        return first ? base : base + 64;
+        const __m512i a = candidates(t, data + base);
+        const __m512i b = candidates(t, data + base + 64);
+        const __m512i any = _mm512_or_si512(a, b);
+        if (_mm512_test_epi8_mask(any, any) == 0) continue;
+        if (const std::uint64_t first = refined(t, data + base, a)) {
+            bits = first;
+            return base;
+        }
+        if (const std::uint64_t second = refined(t, data + base + 64, b)) {
+            bits = second;
+            return base + 64;
+        }
     }
     for (; base < last; base += 64) {
-        const __m512i a = candidates(lo0, hi0, lo1, hi1, nibble, data + base);
-        if (const std::uint64_t mask = _mm512_test_epi8_mask(a, a)) {
+        if (const std::uint64_t mask = refined(t, data + base, candidates(t, data + base))) {
             bits = mask;
             return base;
         }
     }
     return last;
+}
+
+__attribute__((target("avx512bw"), noinline)) std::size_t nextGroupsAvx512(
+    const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t& base,
+    std::size_t last, PairFilter::Group* out) {
+    const Avx512Tables t{_mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
+                                          _mm512_set1_epi8(static_cast<char>(activeBuckets))),
+                         _mm512_loadu_si512(tables.hi0.data()),
+                         _mm512_loadu_si512(tables.lo1.data()),
+                         _mm512_loadu_si512(tables.hi1.data()),
+                         _mm512_loadu_si512(tables.lo2.data()),
+                         _mm512_loadu_si512(tables.hi2.data()),
+                         _mm512_loadu_si512(tables.lo3.data()),
+                         _mm512_loadu_si512(tables.hi3.data()),
+                         _mm512_set1_epi8(0x0f)};
+    std::size_t n = 0;
+    std::size_t at = base;
+    // Both groups of a step are written, and each counts only when it has a candidate: no
+    // branch on which of them has one.
+    for (; at + 65 <= last && n + 2 <= PairFilter::kGroupBatch; at += 128) {
+        const __m512i a = candidates(t, data + at);
+        const __m512i b = candidates(t, data + at + 64);
+        const __m512i any = _mm512_or_si512(a, b);
+        if (_mm512_test_epi8_mask(any, any) == 0) continue;
+        const std::uint64_t first = refined(t, data + at, a);
+        const std::uint64_t second = refined(t, data + at + 64, b);
+        out[n] = {at, first};
+        n += first != 0;
+        out[n] = {at + 64, second};
+        n += second != 0;
+    }
+    if (n + 2 > PairFilter::kGroupBatch) {
+        base = at;
+        return n;
+    }
+    for (; at < last && n < PairFilter::kGroupBatch; at += 64) {
+        const std::uint64_t mask = refined(t, data + at, candidates(t, data + at));
+        out[n] = {at, mask};
+        n += mask != 0;
+    }
+    base = at;
+    return n;
 }
 
 }  // namespace scan
