@@ -46,5 +46,10 @@ Examination examinePtm(const Source& source, std::uint64_t start);
 Examination examineGdm(const Source& source, std::uint64_t start);
 Examination examineImf(const Source& source, std::uint64_t start);
 Examination examineMo3(const Source& source, std::uint64_t start);
+// IFF FORM modules of the Amiga: Quadra Composer (EMOD) and ProTracker 3.6 (MODL).
+Examination examineEmod(const Source& source, std::uint64_t start);
+bool mayBeEmod(const Source& source, std::uint64_t start);
+Examination examinePt36(const Source& source, std::uint64_t start);
+bool mayBePt36(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -38,6 +38,9 @@ constexpr std::array<Signature, 1> kPtm{{{"PTMF", 44}}};
 constexpr std::array<Signature, 1> kGdm{{{"GDM\xFE", 0}}};
 constexpr std::array<Signature, 1> kImf{{{"IM10", 60}}};
 constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
+// IFF FORMs: the form type stands after "FORM" and its size.
+constexpr std::array<Signature, 1> kEmod{{{"EMOD", 8}}};
+constexpr std::array<Signature, 1> kPt36{{{"MODL", 8}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -61,6 +64,8 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::GDM, "GDM", "gdm", kGdm, examineGdm, mayBeGdm},
     {Kind::IMF, "IMF", "imf", kImf, examineImf, mayBeImf},
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
+    {Kind::EMOD, "EMOD", "emod", kEmod, examineEmod, mayBeEmod},
+    {Kind::PT36, "PT36", "pt36", kPt36, examinePt36, mayBePt36},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

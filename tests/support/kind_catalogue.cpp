@@ -1,5 +1,6 @@
 #include "support/kind_catalogue.hpp"
 
+#include "support/amiga2_fixtures.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 
@@ -59,6 +60,15 @@ std::vector<KindFixture> kindCatalogue() {
         {"imf", Kind::IMF, imfModule(), "IMF FIXTURE", "imf", 4, 1, 1},
         {"mo3", Kind::MO3, mo3Module(), "MO3 FIXTURE", "mo3", 4, 1, 1, false},
         {"mo3 version 4", Kind::MO3, mo3Module("OLD MO3", 4), "OLD MO3", "mo3", 4, 1, 1, false},
+        // Group amiga2: the Amiga's IFF FORM modules.
+        {"emod", Kind::EMOD, emodModule(), "EMOD FIXTURE", "", 4, 1, 1},
+        {"emod two patterns", Kind::EMOD, emodModule("EMOD TWO", true), "EMOD TWO", "", 4, 2, 2},
+        {"pt36", Kind::PT36, pt36Module(), "PT36 FIXTURE", "mod", 4, 1, 31},
+        {"pt36 without comment", Kind::PT36, pt36Module("NO CMNT", false), "NO CMNT", "mod", 4, 1,
+         31},
+        // The xmp of Debian 12 reads PTDT's size with its header counted, as the other chunks'.
+        {"pt36 PTDT size without header", Kind::PT36, pt36Module("PTDT BODY", true, false),
+         "PTDT BODY", "mod", 4, 1, 31, false},
     };
 }
 

@@ -1,0 +1,20 @@
+// Modules of the Amiga kinds added together (IFF FORM modules: Quadra Composer, ProTracker 3.6),
+// built byte by byte from the layouts the players read, each with a note and sample data.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fixtures {
+
+// Quadra Composer: one pattern of 64 rows and one sample; `twoPatterns` adds a second pattern of
+// 32 rows stored under another number and a second sample, with the orders naming both and an
+// odd-sized 8SMP padded to an even FORM.
+std::string emodModule(std::string_view title = "EMOD FIXTURE", bool twoPatterns = false);
+// ProTracker 3.6: VERS, INFO (with the title), CMNT when `comment`, then PTDT with an M.K.
+// module; PTDT's size counts its 8-byte header like the other chunks' sizes, unless
+// `headerInPtdtSize` is false.
+std::string pt36Module(std::string_view title = "PT36 FIXTURE", bool comment = true,
+                       bool headerInPtdtSize = true);
+
+}  // namespace fixtures
