@@ -1,6 +1,6 @@
-// The Amiga's IFF FORM modules (Quadra Composer EMOD, ProTracker 3.6 MODL): the broken fields
-// that make a hit implausible, each with its reason, and the cuts and size readings of their
-// own layouts.
+// The Amiga kinds of this group (Quadra Composer EMOD, ProTracker 3.6 MODL, the MED files before
+// MMD): the broken fields that make a hit implausible, each with its reason, and the cuts and
+// size readings of their own layouts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -70,9 +70,46 @@ std::vector<Broken> brokenFields() {
     };
 }
 
+// Offsets in med2Module(): instrument 1's volume at 1285, the pattern count at 1444, the orders
+// at 1446, song length at 1546, tempo at 1548. In med3Module(): instrument 2's volume at 46, the
+// orders at 59, the sample's type at 112. In med4Module(): instrument 1's volume at 14, the
+// pattern's control block size at 63 and channels at 64, the sample mask at 75, the type at 87.
+std::vector<Broken> brokenMedFields() {
+    return {
+        {"med2 volume", Kind::OLDMED, 1285, "\x41", "instrument 1 volume 65 > 64"},
+        {"med2 no patterns", Kind::OLDMED, 1444, be16(0), "pattern count 0 not in 1-256"},
+        {"med2 song length", Kind::OLDMED, 1546, be16(101), "song length 101 not in 1-100"},
+        {"med2 order", Kind::OLDMED, 1446, "\x01", "order 0 names pattern 1 of 1"},
+        {"med2 tempo", Kind::OLDMED, 1548, be16(0), "tempo 0 not in 1-240"},
+        {"med3 volume", Kind::OLDMED, 46, "\x41", "instrument 2 volume 65 > 64"},
+        {"med3 order", Kind::OLDMED, 59, "\x03", "order 0 names pattern 3 of 1"},
+        {"med3 sample type", Kind::OLDMED, 112, be16(1), "sample 2 type 0x01 is not 0"},
+        {"med4 volume", Kind::OLDMED, 14, "\x41", "instrument 1 volume 65 > 64"},
+        {"med4 no channels", Kind::OLDMED, 64, std::string(1, '\0'),
+         "pattern 0 channel count 0 not in 1-16"},
+        {"med4 channels", Kind::OLDMED, 64, "\x11", "pattern 0 channel count 17 not in 1-16"},
+        {"med4 control block", Kind::OLDMED, 63, "\x03", "pattern 0 control block of 3 bytes"},
+        {"med4 sample mask", Kind::OLDMED, 75, be32(0x20000000),
+         "sample mask names instrument 2 of 1"},
+        {"med4 instrument type", Kind::OLDMED, 87, be16(1), "instrument 1 type 0x01"},
+        {"med version", Kind::OLDMED, 3, "\x05", "MED version 0x05 is not 2-4"},
+    };
+}
+
+std::string intactModule(const Broken& b) {
+    if (b.kind == Kind::EMOD) return fixtures::emodModule();
+    if (b.kind == Kind::PT36) return fixtures::pt36Module();
+    const std::string what = b.what;
+    if (what.rfind("med2", 0) == 0) return fixtures::med2Module();
+    if (what.rfind("med3", 0) == 0) return fixtures::med3Module();
+    return fixtures::med4Module();
+}
+
 TEST(Amiga2Formats, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
-    for (const Broken& b : brokenFields()) {
-        std::string module = b.kind == Kind::EMOD ? fixtures::emodModule() : fixtures::pt36Module();
+    std::vector<Broken> table = brokenFields();
+    for (Broken& b : brokenMedFields()) table.push_back(std::move(b));
+    for (const Broken& b : table) {
+        std::string module = intactModule(b);
         ASSERT_EQ(examineBytes(b.kind, module).verdict, Verdict::Exact) << b.what;
         module.replace(b.at, b.bytes.size(), b.bytes);
         const auto e = examineBytes(b.kind, module + fixtures::filler(300, 7));
@@ -81,7 +118,8 @@ TEST(Amiga2Formats, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
     }
 }
 
-// Cut inside a header part of its own, a module still ends where its FORM size says.
+// Cut inside a header part of its own, a module still ends where its FORM size says; a MED3
+// cut before its sample mask ends at least after it.
 TEST(Amiga2Formats, CutInsideTheHeaderChunksTheFormSizeGivesTheEnd) {
     struct Cut {
         const char* what;
@@ -97,6 +135,11 @@ TEST(Amiga2Formats, CutInsideTheHeaderChunksTheFormSizeGivesTheEnd) {
         EXPECT_EQ(e.verdict, Verdict::Truncated) << c.what << ": " << e.reason;
         EXPECT_EQ(e.length, c.module.size()) << c.what;
     }
+    const auto med3 = examineBytes(Kind::OLDMED, fixtures::med3Module().substr(0, 100));
+    EXPECT_EQ(med3.verdict, Verdict::Truncated) << med3.reason;
+    EXPECT_EQ(med3.bound, formats::Bound::AtLeast);
+    EXPECT_EQ(med3.length, 108u);
+    EXPECT_NE(med3.reason.find("at least"), std::string::npos) << med3.reason;
 }
 
 // The PTDT size with or without its header, and the title: INFO's, else the module's own.

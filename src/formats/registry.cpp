@@ -41,6 +41,7 @@ constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 // IFF FORMs: the form type stands after "FORM" and its size.
 constexpr std::array<Signature, 1> kEmod{{{"EMOD", 8}}};
 constexpr std::array<Signature, 1> kPt36{{{"MODL", 8}}};
+constexpr std::array<Signature, 3> kOldMed{{{"MED\x02", 0}, {"MED\x03", 0}, {"MED\x04", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -66,6 +67,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
     {Kind::EMOD, "EMOD", "emod", kEmod, examineEmod, mayBeEmod},
     {Kind::PT36, "PT36", "pt36", kPt36, examinePt36, mayBePt36},
+    {Kind::OLDMED, "OLDMED", "med", kOldMed, examineMedOld},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

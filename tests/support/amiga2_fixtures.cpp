@@ -80,3 +80,61 @@ std::string pt36Module(std::string_view title, bool comment, bool headerInPtdtSi
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+std::string med2Module() {
+    ByteWriter b;
+    b.text("MED\x02");
+    b.text("", 40).text("SQUARE", 40);
+    for (int i = 2; i < 32; ++i) b.text("", 40);
+    b.u8(0).u8(64).zeros(30);      // volumes
+    b.zeros(64).zeros(64);         // loop starts and lengths
+    b.u16be(1).zeros(100);         // one pattern, the orders
+    b.u16be(1).u16be(32);          // song length, tempo
+    b.u16be(0).u16be(6).u32be(0);  // flags, sliding, jump mask
+    b.zeros(16);                   // colours
+    // The pattern: period 428 with instrument 1 in channel 1 of row 0.
+    b.u32be(0).u16be(428).u8(0x10).u8(0).zeros(64 * 4 * 4 - 4);
+    return b.bytes();
+}
+
+std::string med3Module() {
+    ByteWriter b;
+    b.text("MED\x03");
+    // Names, each ending with its NUL; the sample is instrument 2, which the cells call 1.
+    b.u8(0).text("SQUARE").u8(0);
+    for (int i = 2; i < 32; ++i) b.u8(0);
+    b.u32be(0x40000000).u8(64);  // volumes
+    b.u32be(0).u32be(0);         // loop starts, loop lengths
+    b.u16be(1).u16be(1).u8(0);   // patterns, song length, orders
+    b.u16be(6).u8(0).u8(0).u16be(0).u32be(0).zeros(16);
+    b.u32be(0).u32be(0);  // MIDI channels and programs
+    // Pattern: 4 tracks, only the first line mask stored (row 0), then the packed cells: the
+    // channel mask nibble, note 0x0D, instrument nibble 1.
+    b.u8(4).u8(0xE0).u16be(2).u32be(0x80000000).u8(0x80).u8(0xD1);
+    b.u32be(0x40000000).u32be(512).u16be(0);
+    for (int i = 0; i < 512; ++i) b.u8(i % 64 < 32 ? 0x40 : 0xC0);
+    return b.bytes();
+}
+
+std::string med4Module(bool versionChunk) {
+    ByteWriter b;
+    b.text("MED\x04");
+    b.u8(0x80).u8(0x80);  // one mask byte: instrument 1
+    // Instrument 1: no loop, no extra bytes, no transpose; its name and volume.
+    b.u8(0x4F).u8(6).text("SQUARE").u8(64);
+    b.u16be(1).u16be(1).u8(0);           // patterns, song length, orders
+    b.u16be(6).u8(0).u8(0x20).u16be(6);  // tempo, transpose, flags, speed
+    b.zeros(20).fill(16, 64).u8(64);     // track volumes, master volume
+    // Pattern: control block (4 channels, 64 rows, packed size 2, the control byte, the first
+    // line mask), then channel mask nibble 8, note 0x0D, instrument 1.
+    b.u8(9).u8(4).u8(63).u16be(2).u8(0x15).u32be(0x80000000).u8(0x80).u8(0xD1);
+    b.u32be(0x40000000).u32be(0);  // instrument 1 stored
+    b.u32be(512).u16be(0);
+    for (int i = 0; i < 512; ++i) b.u8(i % 64 < 32 ? 0x40 : 0xC0);
+    if (versionChunk) b.text("MEDV").u32be(4).u32be(0x0300);
+    return b.bytes();
+}
+
+}  // namespace fixtures

@@ -1,4 +1,5 @@
-// Modules of the Amiga kinds added together (IFF FORM modules: Quadra Composer, ProTracker 3.6),
+// Modules of the Amiga kinds added together (IFF FORM modules: Quadra Composer, ProTracker 3.6;
+// the MED files before MMD),
 // built byte by byte from the layouts the players read, each with a note and sample data.
 #pragma once
 
@@ -16,5 +17,16 @@ std::string emodModule(std::string_view title = "EMOD FIXTURE", bool twoPatterns
 // `headerInPtdtSize` is false.
 std::string pt36Module(std::string_view title = "PT36 FIXTURE", bool comment = true,
                        bool headerInPtdtSize = true);
+
+}  // namespace fixtures
+
+namespace fixtures {
+
+// The MED files before MMD, each with one pattern that has a note: MED2 (MED 1.12, whose
+// samples are files of their own), MED3 (MED 2.00) and MED4 (MED 2.10 on) with one sample
+// stored; `versionChunk` ends the MED4 with a MEDV chunk.
+std::string med2Module();
+std::string med3Module();
+std::string med4Module(bool versionChunk = true);
 
 }  // namespace fixtures

@@ -69,6 +69,12 @@ std::vector<KindFixture> kindCatalogue() {
         // The xmp of Debian 12 reads PTDT's size with its header counted, as the other chunks'.
         {"pt36 PTDT size without header", Kind::PT36, pt36Module("PTDT BODY", true, false),
          "PTDT BODY", "mod", 4, 1, 31, false},
+        // The MED files before MMD, which the openmpt123 of Debian 12 does not read; a MED2's
+        // samples are files of their own.
+        {"med2", Kind::OLDMED, med2Module(), "", ""},
+        {"med3", Kind::OLDMED, med3Module(), "", ""},
+        {"med4", Kind::OLDMED, med4Module(), "", ""},
+        {"med4 without MEDV", Kind::OLDMED, med4Module(false), "", ""},
     };
 }
 
