@@ -1,6 +1,6 @@
 // The Amiga kinds of this group (Quadra Composer EMOD, ProTracker 3.6 MODL, the MED files before
-// MMD): the broken fields that make a hit implausible, each with its reason, and the cuts and
-// size readings of their own layouts.
+// MMD, Megatracker): the broken fields that make a hit implausible, each with its reason, and the
+// cuts and size readings of their own layouts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -96,7 +96,32 @@ std::vector<Broken> brokenMedFields() {
     };
 }
 
+// Offsets in mgtModule(): the counts at 8 (channels), 14 (patterns), 16 (tracks) and 18
+// (instruments), the song's offset at 26; song length at 94, the orders at 112, the sample
+// length at 150, the pattern's rows at 194 and first track at 196, track 1's offset at 208, its
+// rows at 212 and its last event at 232.
+std::vector<Broken> brokenMgtFields() {
+    return {
+        {"mgt magic", Kind::MGT, 7, "X", "no \"MGT\" and \"\\xBDMCS\""},
+        {"mgt channels", Kind::MGT, 8, be16(0), "channel count 0 not in 1-64"},
+        {"mgt patterns", Kind::MGT, 14, be16(0), "pattern count 0 not in 1-256"},
+        {"mgt tracks", Kind::MGT, 16, be16(6), "track count 6 not in 1-5"},
+        {"mgt instruments", Kind::MGT, 18, be16(65), "instrument count 65 > 64"},
+        {"mgt song offset", Kind::MGT, 26, be32(10), "song offset 10 outside the module"},
+        {"mgt song past the end", Kind::MGT, 26, be32(5000), "song offset 5000 outside"},
+        {"mgt song length", Kind::MGT, 94, be16(0), "song length 0 not in 1-256"},
+        {"mgt order", Kind::MGT, 112, be16(1), "order 0 names pattern 1 of 1"},
+        {"mgt sample length", Kind::MGT, 150, be32(0x20000000), "sample 1 length 536870912 too"},
+        {"mgt pattern rows", Kind::MGT, 194, be16(300), "pattern 0 rows 300 > 256"},
+        {"mgt pattern track", Kind::MGT, 196, be16(3), "pattern 0 names track 3 of 2"},
+        {"mgt track offset", Kind::MGT, 208, be32(20), "track 1 offset 20 inside the header"},
+        {"mgt track rows", Kind::MGT, 212, be16(256), "track rows 256 > 255"},
+        {"mgt track events", Kind::MGT, 232, "\x03", "a track's events run past its rows"},
+    };
+}
+
 std::string intactModule(const Broken& b) {
+    if (b.kind == Kind::MGT) return fixtures::mgtModule();
     if (b.kind == Kind::EMOD) return fixtures::emodModule();
     if (b.kind == Kind::PT36) return fixtures::pt36Module();
     const std::string what = b.what;
@@ -108,6 +133,7 @@ std::string intactModule(const Broken& b) {
 TEST(Amiga2Formats, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
     std::vector<Broken> table = brokenFields();
     for (Broken& b : brokenMedFields()) table.push_back(std::move(b));
+    for (Broken& b : brokenMgtFields()) table.push_back(std::move(b));
     for (const Broken& b : table) {
         std::string module = intactModule(b);
         ASSERT_EQ(examineBytes(b.kind, module).verdict, Verdict::Exact) << b.what;

@@ -53,5 +53,7 @@ Examination examinePt36(const Source& source, std::uint64_t start);
 bool mayBePt36(const Source& source, std::uint64_t start);
 // The MED files before MMD: MED2, MED3, MED4.
 Examination examineMedOld(const Source& source, std::uint64_t start);
+Examination examineMgt(const Source& source, std::uint64_t start);
+bool mayBeMgt(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -42,6 +42,8 @@ constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 constexpr std::array<Signature, 1> kEmod{{{"EMOD", 8}}};
 constexpr std::array<Signature, 1> kPt36{{{"MODL", 8}}};
 constexpr std::array<Signature, 3> kOldMed{{{"MED\x02", 0}, {"MED\x03", 0}, {"MED\x04", 0}}};
+// Megatracker: "\xBDMCS" after "MGT" and the version byte, which the cheap check looks at.
+constexpr std::array<Signature, 1> kMgt{{{"\xBDMCS", 4}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -68,6 +70,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::EMOD, "EMOD", "emod", kEmod, examineEmod, mayBeEmod},
     {Kind::PT36, "PT36", "pt36", kPt36, examinePt36, mayBePt36},
     {Kind::OLDMED, "OLDMED", "med", kOldMed, examineMedOld},
+    {Kind::MGT, "MGT", "mgt", kMgt, examineMgt, mayBeMgt},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -138,3 +138,35 @@ std::string med4Module(bool versionChunk) {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+std::string mgtModule(std::string_view title) {
+    constexpr unsigned kSong = 58, kOrders = 112, kInstruments = 114, kPatterns = 194,
+                       kTrackTable = 204, kTrack = 212, kSamples = 233, kSampleLength = 512;
+    ByteWriter b;
+    b.text("MGT").u8(0x11).text("\xBDMCS");
+    b.u16be(4).u16be(1).u16be(1).u16be(1).u16be(2).u16be(1).u16be(0).u32be(0);
+    b.u32be(kSong).u32be(kOrders).u32be(kInstruments).u32be(kPatterns).u32be(kTrackTable);
+    b.u32be(kSamples).u32be(kSampleLength).u32be(64 * 5);
+    // Song: title, the order list's offset, length 1, restart 0, tempo 125, speed 6, volumes,
+    // one pan per channel.
+    b.text(title, 32).u32be(kOrders).u16be(1).u16be(0).u8(125).u8(6).u16be(0x400).u8(64).u8(64);
+    b.u16be(0).u16be(0).u16be(0).u16be(0);
+    b.u16be(0);  // the order list
+    // The instrument: name, data offset, length, loop start and length, c2spd 8363, volume.
+    b.text("SQUARE", 32).u32be(kSamples).u32be(kSampleLength).u32be(0).u32be(0).u32be(0).u32be(0);
+    b.u32be(8363).u16be(64 << 4).u8(64).u8(64).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16be(0);
+    b.u32be(0).u32be(0);
+    // The pattern: 64 rows, track 1 in channel 1 (stored as 2), the empty track elsewhere.
+    b.u16be(64).u16be(2).u16be(1).u16be(1).u16be(1);
+    b.u32be(0).u32be(kTrack);  // the track table
+    // Track 1: 64 rows; note 49 and instrument 1 on row 0, then empty events every 4 rows.
+    b.u16be(64).u8(0x0C).u8(49).u8(1);
+    for (int i = 0; i < 15; ++i) b.u8(0x03);
+    b.u8(0x02);
+    for (unsigned i = 0; i < kSampleLength; ++i) b.u8(i % 64 < 32 ? 0x40 : 0xC0);
+    return b.bytes();
+}
+
+}  // namespace fixtures

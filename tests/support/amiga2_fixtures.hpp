@@ -1,5 +1,5 @@
 // Modules of the Amiga kinds added together (IFF FORM modules: Quadra Composer, ProTracker 3.6;
-// the MED files before MMD),
+// the MED files before MMD; Megatracker),
 // built byte by byte from the layouts the players read, each with a note and sample data.
 #pragma once
 
@@ -28,5 +28,13 @@ namespace fixtures {
 std::string med2Module();
 std::string med3Module();
 std::string med4Module(bool versionChunk = true);
+
+}  // namespace fixtures
+
+namespace fixtures {
+
+// Megatracker: 4 channels, one pattern whose first channel plays track 1 (a note on row 0, the
+// rest of its 64 rows skipped in steps), one instrument with 512 bytes of sample data.
+std::string mgtModule(std::string_view title = "MGT FIXTURE");
 
 }  // namespace fixtures

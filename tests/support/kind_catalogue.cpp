@@ -75,6 +75,8 @@ std::vector<KindFixture> kindCatalogue() {
         {"med3", Kind::OLDMED, med3Module(), "", ""},
         {"med4", Kind::OLDMED, med4Module(), "", ""},
         {"med4 without MEDV", Kind::OLDMED, med4Module(false), "", ""},
+        // Megatracker, which the openmpt123 of Debian 12 does not read.
+        {"mgt", Kind::MGT, mgtModule(), "MGT FIXTURE", ""},
     };
 }
 
