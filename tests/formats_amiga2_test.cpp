@@ -1,6 +1,6 @@
 // The Amiga kinds of this group (Quadra Composer EMOD, ProTracker 3.6 MODL, the MED files before
-// MMD, Megatracker): the broken fields that make a hit implausible, each with its reason, and the
-// cuts and size readings of their own layouts.
+// MMD, Megatracker, Symphonie): the broken fields that make a hit implausible, each with its
+// reason, and the cuts and size readings of their own layouts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -120,7 +120,26 @@ std::vector<Broken> brokenMgtFields() {
     };
 }
 
+// Offsets in symmodModule(): the version at 4, the entries from 8 (channel count's value at 12,
+// track length's at 20, event size's at 28, positions at 48, sequences at 1384). In
+// symmodModule(true), the packed pattern events' unpacked length at 110.
+std::vector<Broken> brokenSymmodFields() {
+    return {
+        {"symmod version", Kind::SYMMOD, 4, be32(2), "version 2 is not 1"},
+        {"symmod first entry", Kind::SYMMOD, 8, be32(5), "first entry type 5 is not negative"},
+        {"symmod channels", Kind::SYMMOD, 12, be32(0), "channel count 0 not in 1-256"},
+        {"symmod track length", Kind::SYMMOD, 20, be32(2000), "track length 2000 not in 1-1024"},
+        {"symmod event size", Kind::SYMMOD, 28, be32(6), "event size 6 is not 4"},
+        {"symmod no positions", Kind::SYMMOD, 48, be32(0xFFFFFFFD), "no position list"},
+        {"symmod no sequences", Kind::SYMMOD, 1384, be32(0x7F000000), "no sequence list"},
+        {"symmod pro packed", Kind::SYMMOD, 110, be32(0x01000000),
+         "packed part at 96 unpacks to 16777216 bytes from 23"},
+    };
+}
+
 std::string intactModule(const Broken& b) {
+    if (b.kind == Kind::SYMMOD)
+        return fixtures::symmodModule(std::string(b.what).find("pro") != std::string::npos);
     if (b.kind == Kind::MGT) return fixtures::mgtModule();
     if (b.kind == Kind::EMOD) return fixtures::emodModule();
     if (b.kind == Kind::PT36) return fixtures::pt36Module();
@@ -134,6 +153,7 @@ TEST(Amiga2Formats, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
     std::vector<Broken> table = brokenFields();
     for (Broken& b : brokenMedFields()) table.push_back(std::move(b));
     for (Broken& b : brokenMgtFields()) table.push_back(std::move(b));
+    for (Broken& b : brokenSymmodFields()) table.push_back(std::move(b));
     for (const Broken& b : table) {
         std::string module = intactModule(b);
         ASSERT_EQ(examineBytes(b.kind, module).verdict, Verdict::Exact) << b.what;
@@ -180,6 +200,22 @@ TEST(Amiga2Formats, Pt36TakesEitherPtdtSizeAndTheInfoTitle) {
     const auto untitled = examineBytes(Kind::PT36, fixtures::pt36Module(""));
     EXPECT_EQ(untitled.verdict, Verdict::Exact) << untitled.reason;
     EXPECT_EQ(untitled.title, "PTDT MODULE");
+}
+
+// Symphonie's stream has no end mark: every entry of a known type after the samples belongs to
+// the module, and a stream that stops at the input's end before the parts a player needs is
+// cut, not foreign.
+TEST(Amiga2Formats, SymmodEndsBeforeTheFirstForeignEntry) {
+    const std::string module = fixtures::symmodModule();
+    const std::string text("\xFF\xFF\xFF\xF0\x00\x00\x00\x02hi", 10);  // a text part
+    const auto longer = examineBytes(Kind::SYMMOD, module + text + fixtures::filler(100, 3));
+    EXPECT_EQ(longer.verdict, Verdict::Exact) << longer.reason;
+    EXPECT_EQ(longer.length, module.size() + text.size());
+
+    const auto cut = examineBytes(Kind::SYMMOD, module.substr(0, 1120));
+    EXPECT_EQ(cut.verdict, Verdict::Truncated) << cut.reason;
+    EXPECT_EQ(cut.bound, formats::Bound::AtLeast);
+    EXPECT_EQ(cut.length, 1124u);
 }
 
 }  // namespace

@@ -55,5 +55,6 @@ bool mayBePt36(const Source& source, std::uint64_t start);
 Examination examineMedOld(const Source& source, std::uint64_t start);
 Examination examineMgt(const Source& source, std::uint64_t start);
 bool mayBeMgt(const Source& source, std::uint64_t start);
+Examination examineSymmod(const Source& source, std::uint64_t start);
 
 }  // namespace formats

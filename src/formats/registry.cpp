@@ -44,6 +44,7 @@ constexpr std::array<Signature, 1> kPt36{{{"MODL", 8}}};
 constexpr std::array<Signature, 3> kOldMed{{{"MED\x02", 0}, {"MED\x03", 0}, {"MED\x04", 0}}};
 // Megatracker: "\xBDMCS" after "MGT" and the version byte, which the cheap check looks at.
 constexpr std::array<Signature, 1> kMgt{{{"\xBDMCS", 4}}};
+constexpr std::array<Signature, 1> kSymmod{{{"SymM", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -71,6 +72,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::PT36, "PT36", "pt36", kPt36, examinePt36, mayBePt36},
     {Kind::OLDMED, "OLDMED", "med", kOldMed, examineMedOld},
     {Kind::MGT, "MGT", "mgt", kMgt, examineMgt, mayBeMgt},
+    {Kind::SYMMOD, "SYMMOD", "symmod", kSymmod, examineSymmod},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

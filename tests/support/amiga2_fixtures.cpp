@@ -170,3 +170,56 @@ std::string mgtModule(std::string_view title) {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+std::string symmodModule(bool pro) {
+    const auto value = [](ByteWriter& b, std::int32_t type, std::uint32_t v) {
+        b.u32be(static_cast<std::uint32_t>(type)).u32be(v);
+    };
+    const auto part = [](ByteWriter& b, std::int32_t type, const std::string& data) {
+        b.u32be(static_cast<std::uint32_t>(type)).u32be(data.size()).text(data);
+    };
+    // An event: command (0 plays a note), note (-1 for none), volume, instrument.
+    const std::string note("\x00\x18\x64\x00", 4), none("\x00\xFF\x00\x00", 4);
+    std::string events = note;
+    for (int i = 1; i < 4 * 64; ++i) events += none;
+    if (pro) {
+        // Runs: the note as it is, then the empty event 255 times.
+        ByteWriter packed;
+        packed.text("PACK\xFF\xFF").u32be(events.size()).u8(0).u8(4).text(note);
+        packed.u8(1).u8(255).text(none).u8(0xFF);
+        events = packed.bytes();
+    }
+    ByteWriter position;
+    position.zeros(4).u16be(1).u16be(0).u16be(0).u16be(0).u16be(64).u16be(6).u16be(0).u16be(0);
+    position.zeros(12);
+    ByteWriter sequence;
+    sequence.u16be(0).u16be(1).u16be(0).u16be(0).u16be(0).zeros(6);
+    ByteWriter instrument;
+    instrument.text("SQUARE", 128).u8(0).zeros(5).u8(100).padTo(256);
+    ByteWriter sample;
+    for (int i = 0; i < 512; ++i) {
+        const unsigned level = i % 64 < 32 ? 0x40 : 0xC0;
+        // Delta-coded: each byte the step from the one before.
+        const unsigned step = i == 0 ? level : i % 32 == 0 ? 0x80 : 0;
+        sample.u8(pro ? step : level);
+    }
+
+    ByteWriter b;
+    b.text("SymM").u32be(1);
+    value(b, -1, 4);
+    value(b, -2, 64);
+    value(b, -5, 4);
+    value(b, -6, 100);
+    value(b, -4, 1);
+    if (pro) value(b, 10, 5000);
+    part(b, -10, position.bytes());
+    part(b, -13, events);
+    part(b, -14, instrument.bytes());
+    part(b, -15, sequence.bytes());
+    part(b, pro ? -17 : -11, sample.bytes());
+    return b.bytes();
+}
+
+}  // namespace fixtures

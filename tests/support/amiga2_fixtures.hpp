@@ -1,5 +1,5 @@
 // Modules of the Amiga kinds added together (IFF FORM modules: Quadra Composer, ProTracker 3.6;
-// the MED files before MMD; Megatracker),
+// the MED files before MMD; Megatracker; Symphonie),
 // built byte by byte from the layouts the players read, each with a note and sample data.
 #pragma once
 
@@ -36,5 +36,14 @@ namespace fixtures {
 // Megatracker: 4 channels, one pattern whose first channel plays track 1 (a note on row 0, the
 // rest of its 64 rows skipped in steps), one instrument with 512 bytes of sample data.
 std::string mgtModule(std::string_view title = "MGT FIXTURE");
+
+}  // namespace fixtures
+
+namespace fixtures {
+
+// Symphonie: 4 channels, tracks of 64 rows, one position, one pattern with a note, one
+// instrument, one sequence and 512 bytes of 8-bit sample; `pro` packs the pattern events,
+// stores the sample delta-coded and adds Symphonie Pro's sample boost.
+std::string symmodModule(bool pro = false);
 
 }  // namespace fixtures

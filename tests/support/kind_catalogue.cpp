@@ -77,6 +77,9 @@ std::vector<KindFixture> kindCatalogue() {
         {"med4 without MEDV", Kind::OLDMED, med4Module(false), "", ""},
         // Megatracker, which the openmpt123 of Debian 12 does not read.
         {"mgt", Kind::MGT, mgtModule(), "MGT FIXTURE", ""},
+        // Symphonie, which the xmp of Debian 12 does not read.
+        {"symmod", Kind::SYMMOD, symmodModule(), "", "symmod", 4, 1, 1, false},
+        {"symmod pro packed", Kind::SYMMOD, symmodModule(true), "", "symmod", 4, 1, 1, false},
     };
 }
 
