@@ -1,6 +1,6 @@
 // The Amiga kinds of this group (Quadra Composer EMOD, ProTracker 3.6 MODL, the MED files before
-// MMD, Megatracker, Symphonie): the broken fields that make a hit implausible, each with its
-// reason, and the cuts and size readings of their own layouts.
+// MMD, Megatracker, Symphonie, Archimedes Tracker): the broken fields that make a hit implausible,
+// each with its reason, and the cuts and size readings of their own layouts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,6 +25,10 @@ formats::Examination examineBytes(Kind kind, const std::string& bytes) {
 std::string be32(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
             static_cast<char>(v)};
+}
+std::string le32(std::uint32_t v) {  // as Archimedes Tracker stores them
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
 }
 std::string be16(unsigned v) {
     return {static_cast<char>(v >> 8), static_cast<char>(v)};
@@ -137,7 +141,27 @@ std::vector<Broken> brokenSymmodFields() {
     };
 }
 
+// Offsets in musxModule(): MVOX's value at 28, MLEN's at 136, PNUM's at 148, the pattern
+// lengths at 160, the orders at 232, PATT's size at 364, SAMP's size at 1396 and its SNAM at
+// 1400.
+std::vector<Broken> brokenMusxFields() {
+    return {
+        {"musx no channels", Kind::MUSX, 28, le32(0), "channel count 0 not in 1-8"},
+        {"musx channels", Kind::MUSX, 28, le32(9), "channel count 9 not in 1-8"},
+        {"musx no MVOX", Kind::MUSX, 20, "MVOY", "no MVOX chunk"},
+        {"musx song length", Kind::MUSX, 136, le32(0), "song length 0 not in 1-128"},
+        {"musx no patterns", Kind::MUSX, 148, le32(0), "pattern count 0 not in 1-64"},
+        {"musx missing PATT", Kind::MUSX, 148, le32(2), "1 PATT chunks for 2 patterns"},
+        {"musx rows", Kind::MUSX, 160, std::string(1, '\0'), "pattern 0 rows 0 not in 1-64"},
+        {"musx order", Kind::MUSX, 232, "\x01", "order 0 names pattern 1 of 1"},
+        {"musx PATT small", Kind::MUSX, 364, le32(1000), "pattern 0 PATT size 1000 < 1024"},
+        {"musx SAMP small", Kind::MUSX, 1396, le32(50), "SAMP 1 size 50 < 84"},
+        {"musx SNAM", Kind::MUSX, 1403, "X", "SAMP 1 without SNAM first"},
+    };
+}
+
 std::string intactModule(const Broken& b) {
+    if (b.kind == Kind::MUSX) return fixtures::musxModule();
     if (b.kind == Kind::SYMMOD)
         return fixtures::symmodModule(std::string(b.what).find("pro") != std::string::npos);
     if (b.kind == Kind::MGT) return fixtures::mgtModule();
@@ -154,6 +178,7 @@ TEST(Amiga2Formats, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
     for (Broken& b : brokenMedFields()) table.push_back(std::move(b));
     for (Broken& b : brokenMgtFields()) table.push_back(std::move(b));
     for (Broken& b : brokenSymmodFields()) table.push_back(std::move(b));
+    for (Broken& b : brokenMusxFields()) table.push_back(std::move(b));
     for (const Broken& b : table) {
         std::string module = intactModule(b);
         ASSERT_EQ(examineBytes(b.kind, module).verdict, Verdict::Exact) << b.what;
@@ -216,6 +241,21 @@ TEST(Amiga2Formats, SymmodEndsBeforeTheFirstForeignEntry) {
     EXPECT_EQ(cut.verdict, Verdict::Truncated) << cut.reason;
     EXPECT_EQ(cut.bound, formats::Bound::AtLeast);
     EXPECT_EQ(cut.length, 1124u);
+}
+
+// Archimedes Tracker's chunks go on while their ids are known; cut before a chunk it needs, the
+// module lies at least a chunk header past the input's end.
+TEST(Amiga2Formats, MusxEndsAfterItsLastKnownChunk) {
+    const std::string module = fixtures::musxModule();
+    const std::string anam = std::string("ANAM\x20\x00\x00\x00", 8) + std::string(32, 'x');
+    const auto longer = examineBytes(Kind::MUSX, module + anam + fixtures::filler(100, 3));
+    EXPECT_EQ(longer.verdict, Verdict::Exact) << longer.reason;
+    EXPECT_EQ(longer.length, module.size() + anam.size());
+
+    const auto cut = examineBytes(Kind::MUSX, module.substr(0, 140));
+    EXPECT_EQ(cut.verdict, Verdict::Truncated) << cut.reason;
+    EXPECT_EQ(cut.bound, formats::Bound::AtLeast);
+    EXPECT_EQ(cut.length, 148u);
 }
 
 }  // namespace

@@ -56,5 +56,6 @@ Examination examineMedOld(const Source& source, std::uint64_t start);
 Examination examineMgt(const Source& source, std::uint64_t start);
 bool mayBeMgt(const Source& source, std::uint64_t start);
 Examination examineSymmod(const Source& source, std::uint64_t start);
+Examination examineMusx(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -45,6 +45,7 @@ constexpr std::array<Signature, 3> kOldMed{{{"MED\x02", 0}, {"MED\x03", 0}, {"ME
 // Megatracker: "\xBDMCS" after "MGT" and the version byte, which the cheap check looks at.
 constexpr std::array<Signature, 1> kMgt{{{"\xBDMCS", 4}}};
 constexpr std::array<Signature, 1> kSymmod{{{"SymM", 0}}};
+constexpr std::array<Signature, 1> kMusx{{{"MUSX", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -73,6 +74,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::OLDMED, "OLDMED", "med", kOldMed, examineMedOld},
     {Kind::MGT, "MGT", "mgt", kMgt, examineMgt, mayBeMgt},
     {Kind::SYMMOD, "SYMMOD", "symmod", kSymmod, examineSymmod},
+    {Kind::MUSX, "MUSX", "musx", kMusx, examineMusx},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -223,3 +223,51 @@ std::string symmodModule(bool pro) {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+std::string musxModule(std::string_view title, bool twoPatterns) {
+    const auto chunk = [](ByteWriter& b, std::string_view id, const std::string& body) {
+        b.text(id).u32le(body.size()).text(body);
+    };
+    const auto word = [](std::uint32_t v) { return ByteWriter().u32le(v).bytes(); };
+    const unsigned patterns = twoPatterns ? 2 : 1;
+    ByteWriter b;
+    b.text("MUSX").u32le(0);
+    chunk(b, "TINF", std::string("\x92\x19\x06\x01", 4));  // BCD date
+    chunk(b, "MVOX", word(4));
+    chunk(b, "STER", std::string("\x01\x07\x07\x01\x04\x04\x04\x04", 8));
+    chunk(b, "MNAM", ByteWriter().text(title, 32).bytes());
+    chunk(b, "ANAM", ByteWriter().text("AUTHOR", 32).bytes());
+    chunk(b, "MLEN", word(patterns));
+    chunk(b, "PNUM", word(patterns));
+    ByteWriter rows;
+    rows.u8(64).u8(twoPatterns ? 32 : 64).fill(62, 64);
+    chunk(b, "PLEN", rows.bytes());
+    ByteWriter orders;
+    orders.u8(0).u8(twoPatterns ? 1 : 0).zeros(126);
+    chunk(b, "SEQU", orders.bytes());
+    for (unsigned p = 0; p < patterns; ++p) {
+        // Events: effect parameter, effect, sample, note; sample 1 at note 25 in channel 1.
+        ByteWriter cells;
+        cells.u8(0).u8(0).u8(1).u8(25).zeros((p == 0 ? 64 : 32) * 4 * 4 - 4);
+        chunk(b, "PATT", cells.bytes());
+    }
+    ByteWriter sample;
+    for (int i = 0; i < 512; ++i) sample.u8(i % 64 < 32 ? 0x60 : 0x61);  // VIDC log bytes
+    ByteWriter samp;
+    chunk(samp, "SNAM", ByteWriter().text("SQUARE", 20).bytes());
+    chunk(samp, "SVOL", word(0xFF));
+    chunk(samp, "SLEN", word(512));
+    chunk(samp, "ROFS", word(0));
+    chunk(samp, "RLEN", word(0));
+    chunk(samp, "SDAT", sample.bytes());
+    chunk(b, "SAMP", samp.bytes());
+    std::string out = b.bytes();
+    // The size after "MUSX": the rest of the module.
+    const std::uint32_t rest = out.size() - 8;
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>(rest >> (8 * i));
+    return out;
+}
+
+}  // namespace fixtures

@@ -1,5 +1,5 @@
 // Modules of the Amiga kinds added together (IFF FORM modules: Quadra Composer, ProTracker 3.6;
-// the MED files before MMD; Megatracker; Symphonie),
+// the MED files before MMD; Megatracker; Symphonie; Archimedes Tracker),
 // built byte by byte from the layouts the players read, each with a note and sample data.
 #pragma once
 
@@ -45,5 +45,13 @@ namespace fixtures {
 // instrument, one sequence and 512 bytes of 8-bit sample; `pro` packs the pattern events,
 // stores the sample delta-coded and adds Symphonie Pro's sample boost.
 std::string symmodModule(bool pro = false);
+
+}  // namespace fixtures
+
+namespace fixtures {
+
+// Archimedes Tracker: 4 channels, one pattern of 64 rows with a note, one sample of 512 bytes;
+// `twoPatterns` adds a second pattern of 32 rows that the song plays after the first.
+std::string musxModule(std::string_view title = "MUSX FIXTURE", bool twoPatterns = false);
 
 }  // namespace fixtures

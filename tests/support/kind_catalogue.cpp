@@ -80,6 +80,9 @@ std::vector<KindFixture> kindCatalogue() {
         // Symphonie, which the xmp of Debian 12 does not read.
         {"symmod", Kind::SYMMOD, symmodModule(), "", "symmod", 4, 1, 1, false},
         {"symmod pro packed", Kind::SYMMOD, symmodModule(true), "", "symmod", 4, 1, 1, false},
+        // Archimedes Tracker, which the openmpt123 of Debian 12 does not read.
+        {"musx", Kind::MUSX, musxModule(), "MUSX FIXTURE", ""},
+        {"musx two patterns", Kind::MUSX, musxModule("MUSX TWO", true), "MUSX TWO", ""},
     };
 }
 
