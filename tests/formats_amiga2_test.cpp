@@ -1,6 +1,6 @@
 // The Amiga kinds of this group (Quadra Composer EMOD, ProTracker 3.6 MODL, the MED files before
-// MMD, Megatracker, Symphonie, Archimedes Tracker): the broken fields that make a hit implausible,
-// each with its reason, and the cuts and size readings of their own layouts.
+// MMD, Megatracker, Symphonie, Archimedes Tracker, Fuchs Tracker): the broken fields that make a
+// hit implausible, each with its reason, and the cuts and size readings of their own layouts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -160,7 +160,24 @@ std::vector<Broken> brokenMusxFields() {
     };
 }
 
+// Offsets in fuchsModule(): the sample data's size at 10, sample 1's volume at 46 and loop
+// start at 78, song length at 110, the positions at 112, "SONG" at 192, "INST" at 1224.
+std::vector<Broken> brokenFuchsFields() {
+    return {
+        {"fuchs sample data", Kind::FUCHS, 10, be32(2), "sample data size 2 not in 3-1048559"},
+        {"fuchs sample sum", Kind::FUCHS, 10, be32(100),
+         "sample sizes add up to 512, not 3 to 100"},
+        {"fuchs volume", Kind::FUCHS, 46, be16(65), "sample 1 volume 65 > 64"},
+        {"fuchs loop", Kind::FUCHS, 78, be16(600), "sample 1 loop start 600 past its size 512"},
+        {"fuchs song length", Kind::FUCHS, 110, be16(0), "song length 0 not in 1-40"},
+        {"fuchs position", Kind::FUCHS, 112, be16(41), "position 0 names pattern 41 > 40"},
+        {"fuchs SONG", Kind::FUCHS, 195, "X", "no \"SONG\" at 192"},
+        {"fuchs INST", Kind::FUCHS, 1227, "X", "no \"INST\" after the patterns at 1224"},
+    };
+}
+
 std::string intactModule(const Broken& b) {
+    if (b.kind == Kind::FUCHS) return fixtures::fuchsModule();
     if (b.kind == Kind::MUSX) return fixtures::musxModule();
     if (b.kind == Kind::SYMMOD)
         return fixtures::symmodModule(std::string(b.what).find("pro") != std::string::npos);
@@ -179,6 +196,7 @@ TEST(Amiga2Formats, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
     for (Broken& b : brokenMgtFields()) table.push_back(std::move(b));
     for (Broken& b : brokenSymmodFields()) table.push_back(std::move(b));
     for (Broken& b : brokenMusxFields()) table.push_back(std::move(b));
+    for (Broken& b : brokenFuchsFields()) table.push_back(std::move(b));
     for (const Broken& b : table) {
         std::string module = intactModule(b);
         ASSERT_EQ(examineBytes(b.kind, module).verdict, Verdict::Exact) << b.what;
@@ -256,6 +274,22 @@ TEST(Amiga2Formats, MusxEndsAfterItsLastKnownChunk) {
     EXPECT_EQ(cut.verdict, Verdict::Truncated) << cut.reason;
     EXPECT_EQ(cut.bound, formats::Bound::AtLeast);
     EXPECT_EQ(cut.length, 148u);
+}
+
+// Fuchs Tracker's pattern data: the size stored where "INST" follows it, else as many patterns
+// as the highest position names (writers that leave the size 0).
+TEST(Amiga2Formats, FuchsPatternDataByItsSizeOrByThePositions) {
+    const std::string module = fixtures::fuchsModule();
+    std::string unsized = module;
+    unsized.replace(196, 4, be32(0));
+    // Position 1 names a second pattern that is not stored: the size given says so.
+    std::string sized = module;
+    sized.replace(114, 2, be16(1));
+    for (const auto& [what, bytes] : {std::pair{"size 0", unsized}, {"size given", sized}}) {
+        const auto e = examineBytes(Kind::FUCHS, bytes + fixtures::filler(3000, 4));
+        EXPECT_EQ(e.verdict, Verdict::Exact) << what << ": " << e.reason;
+        EXPECT_EQ(e.length, module.size()) << what;
+    }
 }
 
 }  // namespace

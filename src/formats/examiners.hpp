@@ -57,5 +57,7 @@ Examination examineMgt(const Source& source, std::uint64_t start);
 bool mayBeMgt(const Source& source, std::uint64_t start);
 Examination examineSymmod(const Source& source, std::uint64_t start);
 Examination examineMusx(const Source& source, std::uint64_t start);
+Examination examineFuchs(const Source& source, std::uint64_t start);
+bool mayBeFuchs(const Source& source, std::uint64_t start);
 
 }  // namespace formats

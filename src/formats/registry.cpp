@@ -46,6 +46,8 @@ constexpr std::array<Signature, 3> kOldMed{{{"MED\x02", 0}, {"MED\x03", 0}, {"ME
 constexpr std::array<Signature, 1> kMgt{{{"\xBDMCS", 4}}};
 constexpr std::array<Signature, 1> kSymmod{{{"SymM", 0}}};
 constexpr std::array<Signature, 1> kMusx{{{"MUSX", 0}}};
+// Fuchs Tracker: "SONG" after its 192-byte header, a word common in data, hence the cheap check.
+constexpr std::array<Signature, 1> kFuchs{{{"SONG", 192}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -75,6 +77,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MGT, "MGT", "mgt", kMgt, examineMgt, mayBeMgt},
     {Kind::SYMMOD, "SYMMOD", "symmod", kSymmod, examineSymmod},
     {Kind::MUSX, "MUSX", "musx", kMusx, examineMusx},
+    {Kind::FUCHS, "FUCHS", "fuchs", kFuchs, examineFuchs, mayBeFuchs},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -271,3 +271,30 @@ std::string musxModule(std::string_view title, bool twoPatterns) {
 }
 
 }  // namespace fixtures
+
+namespace fixtures {
+
+std::string fuchsModule(std::string_view title, bool twoPatterns) {
+    const unsigned patterns = twoPatterns ? 2 : 1;
+    const std::vector<unsigned> sizes =
+        twoPatterns ? std::vector<unsigned>{512, 256} : std::vector<unsigned>{512};
+    ByteWriter b;
+    b.text(title, 10);
+    b.u32be(twoPatterns ? 768 : 512);
+    for (unsigned i = 0; i < 16; ++i) b.u16be(i < sizes.size() ? sizes[i] : 0);
+    for (unsigned i = 0; i < 16; ++i) b.u16be(i < sizes.size() ? 64 : 0);
+    for (unsigned i = 0; i < 16; ++i) b.u16be(twoPatterns && i == 1 ? 128 : 0);  // loop starts
+    b.u16be(patterns);
+    for (unsigned i = 0; i < 40; ++i) b.u16be(i < patterns ? i : 0);
+    b.text("SONG").u32be(patterns * 1024);
+    for (unsigned p = 0; p < patterns; ++p) {
+        // Sample p + 1 at period 428 in channel 1 of row 0, as ProTracker stores a cell.
+        b.u8(0x01).u8(0xAC).u8((p + 1) << 4).u8(0).zeros(1024 - 4);
+    }
+    b.text("INST");
+    for (const unsigned size : sizes)
+        for (unsigned i = 0; i < size; ++i) b.u8(i % 64 < 32 ? 0x40 : 0xC0);
+    return b.bytes();
+}
+
+}  // namespace fixtures

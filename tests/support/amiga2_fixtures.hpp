@@ -1,5 +1,5 @@
 // Modules of the Amiga kinds added together (IFF FORM modules: Quadra Composer, ProTracker 3.6;
-// the MED files before MMD; Megatracker; Symphonie; Archimedes Tracker),
+// the MED files before MMD; Megatracker; Symphonie; Archimedes Tracker; Fuchs Tracker),
 // built byte by byte from the layouts the players read, each with a note and sample data.
 #pragma once
 
@@ -53,5 +53,13 @@ namespace fixtures {
 // Archimedes Tracker: 4 channels, one pattern of 64 rows with a note, one sample of 512 bytes;
 // `twoPatterns` adds a second pattern of 32 rows that the song plays after the first.
 std::string musxModule(std::string_view title = "MUSX FIXTURE", bool twoPatterns = false);
+
+}  // namespace fixtures
+
+namespace fixtures {
+
+// Fuchs Tracker: one pattern with a note and one sample of 512 bytes; `twoPatterns` plays two
+// patterns and has a second sample that loops.
+std::string fuchsModule(std::string_view title = "FUCHS TUNE", bool twoPatterns = false);
 
 }  // namespace fixtures

@@ -83,6 +83,9 @@ std::vector<KindFixture> kindCatalogue() {
         // Archimedes Tracker, which the openmpt123 of Debian 12 does not read.
         {"musx", Kind::MUSX, musxModule(), "MUSX FIXTURE", ""},
         {"musx two patterns", Kind::MUSX, musxModule("MUSX TWO", true), "MUSX TWO", ""},
+        // Fuchs Tracker, which the openmpt123 of Debian 12 does not read.
+        {"fuchs", Kind::FUCHS, fuchsModule(), "FUCHS TUNE", ""},
+        {"fuchs two patterns", Kind::FUCHS, fuchsModule("FUCHS TWO", true), "FUCHS TWO", ""},
     };
 }
 
