@@ -79,5 +79,18 @@ Examination examineMt2(const Source& source, std::uint64_t start);
 bool mayBeMt2(const Source& source, std::uint64_t start);
 Examination examinePlm(const Source& source, std::uint64_t start);
 bool mayBePlm(const Source& source, std::uint64_t start);
+// IFF FORM modules of the Amiga: Quadra Composer (EMOD) and ProTracker 3.6 (MODL).
+Examination examineEmod(const Source& source, std::uint64_t start);
+bool mayBeEmod(const Source& source, std::uint64_t start);
+Examination examinePt36(const Source& source, std::uint64_t start);
+bool mayBePt36(const Source& source, std::uint64_t start);
+// The MED files before MMD: MED2, MED3, MED4.
+Examination examineMedOld(const Source& source, std::uint64_t start);
+Examination examineMgt(const Source& source, std::uint64_t start);
+bool mayBeMgt(const Source& source, std::uint64_t start);
+Examination examineSymmod(const Source& source, std::uint64_t start);
+Examination examineMusx(const Source& source, std::uint64_t start);
+Examination examineFuchs(const Source& source, std::uint64_t start);
+bool mayBeFuchs(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -87,11 +87,12 @@ enum class Kind : std::uint8_t {
     UMX, J2B, MED, OKT, DBM, DSM, PTM, GDM, IMF, MO3,
     DTM, MDL, STX, RTM, FNK, LIQ,
     ICE, SFX, DIGI, DSYM, ABK,
-    ASYLUM, AMS, DMF, MT2, PLM
+    ASYLUM, AMS, DMF, MT2, PLM,
+    EMOD, PT36, OLDMED, MGT, SYMMOD, MUSX, FUCHS
 };
 // clang-format on
 // How many kinds there are: the registry has a row for each (checked where it is compiled).
-inline constexpr Kind kLastKind = Kind::PLM;
+inline constexpr Kind kLastKind = Kind::FUCHS;
 inline constexpr std::size_t kKindCount = static_cast<std::size_t>(kLastKind) + 1;
 
 // The interactive scan keeps a fixed signature table of its own with the first nine kinds; the

@@ -60,6 +60,16 @@ constexpr std::array<Signature, 2> kAms{{{"Extreme", 0}, {"AMShdr\x1A", 0}}};
 constexpr std::array<Signature, 1> kDmf{{{"DDMF", 0}}};
 constexpr std::array<Signature, 1> kMt2{{{"MT20", 0}}};
 constexpr std::array<Signature, 1> kPlm{{{"PLM\x1A", 0}}};
+// IFF FORMs: the form type stands after "FORM" and its size.
+constexpr std::array<Signature, 1> kEmod{{{"EMOD", 8}}};
+constexpr std::array<Signature, 1> kPt36{{{"MODL", 8}}};
+constexpr std::array<Signature, 3> kOldMed{{{"MED\x02", 0}, {"MED\x03", 0}, {"MED\x04", 0}}};
+// Megatracker: "\xBDMCS" after "MGT" and the version byte, which the cheap check looks at.
+constexpr std::array<Signature, 1> kMgt{{{"\xBDMCS", 4}}};
+constexpr std::array<Signature, 1> kSymmod{{{"SymM", 0}}};
+constexpr std::array<Signature, 1> kMusx{{{"MUSX", 0}}};
+// Fuchs Tracker: "SONG" after its 192-byte header, a word common in data, hence the cheap check.
+constexpr std::array<Signature, 1> kFuchs{{{"SONG", 192}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -99,6 +109,13 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::DMF, "DMF", "dmf", kDmf, examineDmf, mayBeDmf},
     {Kind::MT2, "MT2", "mt2", kMt2, examineMt2, mayBeMt2},
     {Kind::PLM, "PLM", "plm", kPlm, examinePlm, mayBePlm},
+    {Kind::EMOD, "EMOD", "emod", kEmod, examineEmod, mayBeEmod},
+    {Kind::PT36, "PT36", "pt36", kPt36, examinePt36, mayBePt36},
+    {Kind::OLDMED, "OLDMED", "med", kOldMed, examineMedOld},
+    {Kind::MGT, "MGT", "mgt", kMgt, examineMgt, mayBeMgt},
+    {Kind::SYMMOD, "SYMMOD", "symmod", kSymmod, examineSymmod},
+    {Kind::MUSX, "MUSX", "musx", kMusx, examineMusx},
+    {Kind::FUCHS, "FUCHS", "fuchs", kFuchs, examineFuchs, mayBeFuchs},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table.

@@ -1,6 +1,7 @@
 #include "support/kind_catalogue.hpp"
 
 #include "support/amiga1_fixtures.hpp"
+#include "support/amiga2_fixtures.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/pc1_fixtures.hpp"
@@ -157,6 +158,32 @@ std::vector<KindFixture> kindCatalogue() {
         {"plm", Kind::PLM, plmModule(), "PLM FIXTURE", "plm", 5, 1, 1, false},
         {"plm reordered", Kind::PLM, plmModule("REORDERED", true), "REORDERED", "plm", 5, 2, 1,
          false},
+        // Group amiga2: the Amiga's IFF FORM modules.
+        {"emod", Kind::EMOD, emodModule(), "EMOD FIXTURE", "", 4, 1, 1},
+        {"emod two patterns", Kind::EMOD, emodModule("EMOD TWO", true), "EMOD TWO", "", 4, 2, 2},
+        {"pt36", Kind::PT36, pt36Module(), "PT36 FIXTURE", "mod", 4, 1, 31},
+        {"pt36 without comment", Kind::PT36, pt36Module("NO CMNT", false), "NO CMNT", "mod", 4, 1,
+         31},
+        // The xmp of Debian 12 reads PTDT's size with its header counted, as the other chunks'.
+        {"pt36 PTDT size without header", Kind::PT36, pt36Module("PTDT BODY", true, false),
+         "PTDT BODY", "mod", 4, 1, 31, false},
+        // The MED files before MMD, which the openmpt123 of Debian 12 does not read; a MED2's
+        // samples are files of their own.
+        {"med2", Kind::OLDMED, med2Module(), "", ""},
+        {"med3", Kind::OLDMED, med3Module(), "", ""},
+        {"med4", Kind::OLDMED, med4Module(), "", ""},
+        {"med4 without MEDV", Kind::OLDMED, med4Module(false), "", ""},
+        // Megatracker, which the openmpt123 of Debian 12 does not read.
+        {"mgt", Kind::MGT, mgtModule(), "MGT FIXTURE", ""},
+        // Symphonie, which the xmp of Debian 12 does not read.
+        {"symmod", Kind::SYMMOD, symmodModule(), "", "symmod", 4, 1, 1, false},
+        {"symmod pro packed", Kind::SYMMOD, symmodModule(true), "", "symmod", 4, 1, 1, false},
+        // Archimedes Tracker, which the openmpt123 of Debian 12 does not read.
+        {"musx", Kind::MUSX, musxModule(), "MUSX FIXTURE", ""},
+        {"musx two patterns", Kind::MUSX, musxModule("MUSX TWO", true), "MUSX TWO", ""},
+        // Fuchs Tracker, which the openmpt123 of Debian 12 does not read.
+        {"fuchs", Kind::FUCHS, fuchsModule(), "FUCHS TUNE", ""},
+        {"fuchs two patterns", Kind::FUCHS, fuchsModule("FUCHS TWO", true), "FUCHS TWO", ""},
     };
 }
 
