@@ -77,11 +77,12 @@ std::string le32(std::uint32_t v) {
 
 TEST(Formats, RegistryListsEveryKindInOrderWithItsSignatures) {
     const auto all = formats::allFormats();
-    ASSERT_EQ(all.size(), 21u);
+    ASSERT_EQ(all.size(), 22u);
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(static_cast<std::size_t>(all[i].kind), i);
         EXPECT_EQ(&formats::formatOf(all[i].kind), &all[i]);
-        EXPECT_FALSE(all[i].signatures.empty()) << all[i].name;
+        // Found by signatures, or else (M15) by a structure finder.
+        EXPECT_NE(all[i].signatures.empty(), all[i].structure == nullptr) << all[i].name;
         EXPECT_NE(all[i].examine, nullptr) << all[i].name;
     }
     EXPECT_EQ(formats::formatOf(Kind::F669).name, "669");

@@ -1,6 +1,7 @@
 // One examiner per format, each in a file of its own; the registry binds them to their kinds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "formats/format.hpp"
@@ -46,5 +47,10 @@ Examination examinePtm(const Source& source, std::uint64_t start);
 Examination examineGdm(const Source& source, std::uint64_t start);
 Examination examineImf(const Source& source, std::uint64_t start);
 Examination examineMo3(const Source& source, std::uint64_t start);
+// Found by structure: Soundtracker's 15-sample module.
+Examination examineM15(const Source& source, std::uint64_t start);
+// The pre-check of its 600-byte header (StructureFinder::next).
+std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to);
+inline constexpr StructureFinder kM15Structure{600, nextM15};
 
 }  // namespace formats

@@ -61,19 +61,27 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::GDM, "GDM", "gdm", kGdm, examineGdm, mayBeGdm},
     {Kind::IMF, "IMF", "imf", kImf, examineImf, mayBeImf},
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
+    // Found by its structure, with no signature.
+    {Kind::M15, "M15", "mod", {}, examineM15, nullptr, &kM15Structure},
 }};
 
-// One row per kind, in the order of the enum, so that `formatOf` can index the table.
+// One row per kind, in the order of the enum, so that `formatOf` can index the table. A kind is
+// found one way: by its signatures, or by its structure (a finder and no signature).
 constexpr bool rowsInKindOrder() {
-    for (std::size_t i = 0; i < kFormats.size(); ++i)
-        if (static_cast<std::size_t>(kFormats[i].kind) != i || kFormats[i].name.empty() ||
-            kFormats[i].ext.empty() || kFormats[i].signatures.empty() ||
-            kFormats[i].examine == nullptr)
+    for (std::size_t i = 0; i < kFormats.size(); ++i) {
+        const Format& f = kFormats[i];
+        const bool bySignature = !f.signatures.empty() && f.structure == nullptr;
+        const bool byStructure = f.signatures.empty() && f.structure != nullptr &&
+                                 f.structure->span > 0 && f.structure->next != nullptr;
+        if (static_cast<std::size_t>(f.kind) != i || f.name.empty() || f.ext.empty() ||
+            !(bySignature || byStructure) || f.examine == nullptr)
             return false;
+    }
     return true;
 }
 static_assert(rowsInKindOrder(),
-              "a registry row missing, out of Kind order, or without name, signature or examiner");
+              "a registry row missing, out of Kind order, or without name, examiner, or one way "
+              "to be found (signatures or a structure finder)");
 
 }  // namespace
 

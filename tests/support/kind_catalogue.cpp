@@ -2,6 +2,7 @@
 
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
+#include "support/st15_fixtures.hpp"
 
 namespace fixtures {
 
@@ -59,6 +60,13 @@ std::vector<KindFixture> kindCatalogue() {
         {"imf", Kind::IMF, imfModule(), "IMF FIXTURE", "imf", 4, 1, 1},
         {"mo3", Kind::MO3, mo3Module(), "MO3 FIXTURE", "mo3", 4, 1, 1, false},
         {"mo3 version 4", Kind::MO3, mo3Module("OLD MO3", 4), "OLD MO3", "mo3", 4, 1, 1, false},
+        // Group st15: Soundtracker's 15-sample modules, found by their structure. The player
+        // counts all 15 sample slots.
+        {"m15", Kind::M15, m15Module(), "ST FIXTURE", "stk", 4, 1, 15},
+        {"m15 three patterns", Kind::M15, m15Module({.title = "THREE", .patterns = 3}), "THREE",
+         "stk", 4, 3, 15},
+        {"m15 looped sample", Kind::M15, m15Module({.title = "LOOPED", .loops = true, .tempo = 0}),
+         "LOOPED", "stk", 4, 1, 15},
     };
 }
 
