@@ -62,7 +62,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::IMF, "IMF", "imf", kImf, examineImf, mayBeImf},
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
     // Found by its structure, with no signature.
-    {Kind::M15, "M15", "mod", {}, examineM15, nullptr, &kM15Structure},
+    {Kind::M15, "M15", "stk", {}, examineM15, nullptr, &kM15Structure},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table. A kind is
