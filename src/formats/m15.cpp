@@ -215,21 +215,35 @@ static_assert(kM15Structure.span == M15Header::size);
 // the bytes the caller holds, are taken one by one.
 std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to) {
     constexpr std::size_t kOrders = M15Header::orders, kLength = M15Header::songLength.at;
+    constexpr std::size_t kFinetune = M15Header::samples + M15Sample::finetune.at;
     constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    // Bytes above kMaxOrder have one of their two top bits set.
+    constexpr std::uint64_t kNoOrderBits = 0xC0C0C0C0C0C0C0C0;
     std::size_t c = from;
-    // A group reads up to byte c + 64 + 599, so it needs c + 64 < to.
+    // The group of starts [c, c + 64) reads up to byte c + 64 + 599, so it needs c + 64 < to.
     for (; c + 64 < to; c += 64) {
-        if (!allOrders(data + c + kOrders + 64)) continue;
-        // Start c + k holds bytes k..63 of the first mask and 0..k-1 of the last.
-        const std::uint64_t first = orderMask(data + c + kOrders);
-        const std::uint64_t last = orderMask(data + c + kOrders + 128);
+        const std::size_t group = c;
+        // The last 16 bytes of those 64 first, eight at a time: most groups end there.
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, data + group + kOrders + 112, 8);
+        std::memcpy(&b, data + group + kOrders + 120, 8);
+        if (((a | b) & kNoOrderBits) != 0) continue;
+        if (!allOrders(data + group + kOrders + 64)) continue;
+        // Start group + k holds bytes k..63 of the first mask and 0..k-1 of the last.
+        const std::uint64_t first = orderMask(data + group + kOrders);
+        const std::uint64_t last = orderMask(data + group + kOrders + 128);
         const auto lo = static_cast<unsigned>(64 - std::countl_zero(~first));
         const auto hi = std::min(63u, static_cast<unsigned>(std::countr_zero(~last)));
         if (lo > hi) continue;
-        std::uint64_t starts = (kAll >> (63 - hi)) & (kAll << lo) & ~zeroMask(data + c + kLength);
+        // A song length, and a zero finetune byte in the first, a middle and the last sample.
+        std::uint64_t starts = (kAll >> (63 - hi)) & (kAll << lo) &
+                               ~zeroMask(data + group + kLength) &
+                               zeroMask(data + group + kFinetune) &
+                               zeroMask(data + group + kFinetune + 7 * M15Sample::size) &
+                               zeroMask(data + group + kFinetune + 14 * M15Sample::size);
         for (; starts != 0; starts &= starts - 1) {
             const auto k = static_cast<std::size_t>(std::countr_zero(starts));
-            if (tablePasses(data + c + k)) return c + k;
+            if (tablePasses(data + group + k)) return group + k;
         }
     }
     return nextOneByOne(data, c, to);
