@@ -192,4 +192,39 @@ TEST(M15, InputsWithoutSuchModulesScanAsWithoutTheKind) {
     }
 }
 
+// ProRunner 1: each broken field makes the hit implausible with its reason.
+TEST(Pru1, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
+    struct Case {
+        const char* what;
+        void (*breakIt)(std::string&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"marker byte", [](std::string& m) { m[951] = 0x7E; }, "byte 951 126 not in 127-127"},
+        {"finetune over 15", [](std::string& m) { m[sampleAt(4) + 24] = 16; },
+         "sample 5 finetune 16 > 15"},
+        {"volume over 64", [](std::string& m) { m[sampleAt(30) + 25] = 65; },
+         "sample 31 volume 65 > 64"},
+        {"song length 0", [](std::string& m) { m[950] = 0; }, "song length 0 not in 1-128"},
+        {"order 128", [](std::string& m) { m[952 + 127] = '\x80'; }, "order 127 128 > 127"},
+        {"sample past 31", [](std::string& m) { m[1084 + 4 * 9] = 32; },
+         "pattern 0 cell sample 32 > 31"},
+        {"note past the table in the second pattern",
+         [](std::string& m) { m[1084 + 1024 + 4 * 6 + 1] = 37; }, "pattern 1 cell note 37 > 36"},
+        {"effect of two nibbles", [](std::string& m) { m[1084 + 2] = 0x1C; },
+         "pattern 0 cell effect 28 > 15"},
+    };
+    const std::string module = fixtures::pru1Module("BROKEN", 2);
+    const formats::MemorySource whole(module);
+    ASSERT_EQ(formats::examine(formats::formatOf(Kind::PRU1), whole, 0).verdict, Verdict::Exact);
+    for (const Case& c : cases) {
+        std::string broken = module;
+        c.breakIt(broken);
+        const formats::MemorySource source(broken);
+        const auto e = formats::examine(formats::formatOf(Kind::PRU1), source, 0);
+        EXPECT_EQ(e.verdict, Verdict::Implausible) << c.what;
+        EXPECT_EQ(e.reason, c.reason) << c.what;
+    }
+}
+
 }  // namespace

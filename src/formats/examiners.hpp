@@ -52,5 +52,8 @@ Examination examineM15(const Source& source, std::uint64_t start);
 // The pre-check of its 600-byte header (StructureFinder::next).
 std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to);
 inline constexpr StructureFinder kM15Structure{600, nextM15};
+// ProRunner 1, "SNT." at 1080.
+Examination examinePru1(const Source& source, std::uint64_t start);
+bool mayBePru1(const Source& source, std::uint64_t start);
 
 }  // namespace formats

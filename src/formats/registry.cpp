@@ -38,6 +38,7 @@ constexpr std::array<Signature, 1> kPtm{{{"PTMF", 44}}};
 constexpr std::array<Signature, 1> kGdm{{{"GDM\xFE", 0}}};
 constexpr std::array<Signature, 1> kImf{{{"IM10", 60}}};
 constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
+constexpr std::array<Signature, 1> kPru1{{{"SNT.", 1080}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -63,6 +64,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MO3, "MO3", "mo3", kMo3, examineMo3, mayBeMo3},
     // Found by its structure, with no signature.
     {Kind::M15, "M15", "stk", {}, examineM15, nullptr, &kM15Structure},
+    {Kind::PRU1, "PRU1", "pru1", kPru1, examinePru1, mayBePru1},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table. A kind is

@@ -67,6 +67,9 @@ std::vector<KindFixture> kindCatalogue() {
          "stk", 4, 3, 15},
         {"m15 looped sample", Kind::M15, m15Module({.title = "LOOPED", .loops = true, .tempo = 0}),
          "LOOPED", "stk", 4, 1, 15},
+        // ProRunner 1: openmpt123 0.6.9 does not load it, xmp unpacks it.
+        {"pru1", Kind::PRU1, pru1Module(), "PRU1 FIXTURE", ""},
+        {"pru1 two patterns", Kind::PRU1, pru1Module("TWO", 2), "TWO", ""},
     };
 }
 

@@ -33,4 +33,22 @@ std::string m15Module(const M15Shape& shape) {
     return b.bytes();
 }
 
+std::string pru1Module(std::string_view title, unsigned patterns) {
+    ByteWriter b;
+    b.text(title, 20);
+    for (unsigned i = 0; i < 31; ++i)
+        b.text("", 22).u16be(i == 0 ? 500 : 0).u8(0).u8(64).u16be(0).u16be(1);
+    b.u8(patterns).u8(0x7F);
+    for (unsigned i = 0; i < 128; ++i) b.u8(i < patterns ? i : 0);
+    b.text("SNT.");
+    for (unsigned p = 0; p < patterns; ++p) {
+        // Row 0: sample 1 at note 13 (C-2) in channel 1, at note 25 (C-3) in channel 3.
+        b.u8(0x01).u8(13).u8(0).u8(0).zeros(4);
+        b.u8(0x01).u8(25).u8(0x0C).u8(0x30);  // with volume 48
+        b.zeros(1024 - 12);
+    }
+    for (unsigned k = 0; k < 1000; ++k) b.u8((k / 16) % 2 != 0 ? 0x28 : 0xD8);
+    return b.bytes();
+}
+
 }  // namespace fixtures

@@ -21,4 +21,8 @@ struct M15Shape {
 
 std::string m15Module(const M15Shape& shape = {});
 
+// ProRunner 1: a 31-sample MOD header with "SNT." at 1080 and 0x7F at 951, `patterns`
+// patterns of packed cells (each plays two notes), one sample of 1000 bytes.
+std::string pru1Module(std::string_view title = "PRU1 FIXTURE", unsigned patterns = 1);
+
 }  // namespace fixtures
