@@ -227,4 +227,55 @@ TEST(Pru1, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
     }
 }
 
+// ProRunner 2: each broken field makes the hit implausible with its reason; the sample data's
+// offset decides the end.
+TEST(Pru2, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
+    struct Case {
+        const char* what;
+        void (*breakIt)(std::string&);
+        const char* reason;
+    };
+    // Sample i's header at 8 + 8 * i; the patterns from 770 (260 bytes each in the fixture).
+    const Case cases[] = {
+        {"finetune over 15", [](std::string& m) { m[8 + 8 * 2 + 2] = 16; },
+         "sample 3 finetune 16 > 15"},
+        {"volume over 64", [](std::string& m) { m[8 + 8 * 30 + 3] = 65; },
+         "sample 31 volume 65 > 64"},
+        {"song length 0", [](std::string& m) { m[256] = 0; }, "song length 0 not in 1-128"},
+        {"order 128", [](std::string& m) { m[258 + 9] = '\x80'; }, "order 9 128 > 127"},
+        {"cell of no note", [](std::string& m) { m[770 + 260 + 3] = 0x4A; },
+         "pattern 1 cell with first byte 0x4A"},
+        {"sample data inside the patterns", [](std::string& m) { put16be(m, 6, 1000); },
+         "sample data at 1000 inside the patterns"},
+    };
+    const std::string module = fixtures::pru2Module(2);
+    const formats::Format& pru2 = formats::formatOf(Kind::PRU2);
+    const formats::MemorySource whole(module);
+    ASSERT_EQ(formats::examine(pru2, whole, 0).verdict, Verdict::Exact);
+    for (const Case& c : cases) {
+        std::string broken = module;
+        c.breakIt(broken);
+        const formats::MemorySource source(broken);
+        const auto e = formats::examine(pru2, source, 0);
+        EXPECT_EQ(e.verdict, Verdict::Implausible) << c.what;
+        EXPECT_EQ(e.reason, c.reason) << c.what;
+    }
+    // Sample data stored 100 bytes after the patterns (and so 100 bytes more in all): the
+    // offset names the end.
+    std::string later = module;
+    later.insert(770 + 2 * 260, 100, '\0');
+    put16be(later, 6, 770 + 2 * 260 + 100);
+    const formats::MemorySource source(later);
+    const auto e = formats::examine(pru2, source, 0);
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, later.size());
+    // Cut inside the second pattern: the zeros read past the end are not taken for cells that
+    // run into the sample data.
+    const std::string cut = module.substr(0, 770 + 260 + 100);
+    const formats::MemorySource cutSource(cut);
+    const auto truncated = formats::examine(pru2, cutSource, 0);
+    EXPECT_EQ(truncated.verdict, Verdict::Truncated) << truncated.reason;
+    EXPECT_EQ(truncated.length, module.size());
+}
+
 }  // namespace

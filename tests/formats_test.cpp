@@ -77,7 +77,7 @@ std::string le32(std::uint32_t v) {
 
 TEST(Formats, RegistryListsEveryKindInOrderWithItsSignatures) {
     const auto all = formats::allFormats();
-    ASSERT_EQ(all.size(), 23u);
+    ASSERT_EQ(all.size(), 24u);
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(static_cast<std::size_t>(all[i].kind), i);
         EXPECT_EQ(&formats::formatOf(all[i].kind), &all[i]);

@@ -55,5 +55,8 @@ inline constexpr StructureFinder kM15Structure{600, nextM15};
 // ProRunner 1, "SNT." at 1080.
 Examination examinePru1(const Source& source, std::uint64_t start);
 bool mayBePru1(const Source& source, std::uint64_t start);
+// ProRunner 2, "SNT!" at 0.
+Examination examinePru2(const Source& source, std::uint64_t start);
+bool mayBePru2(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -85,11 +85,11 @@ enum class Verdict { Exact, Truncated, Implausible };
 enum class Kind : std::uint8_t {
     MOD, S3M, STM, F669, MTM, FAR, ULT, AMF, PSM, XM, IT,
     UMX, J2B, MED, OKT, DBM, DSM, PTM, GDM, IMF, MO3,
-    M15, PRU1
+    M15, PRU1, PRU2
 };
 // clang-format on
 // How many kinds there are: the registry has a row for each (checked where it is compiled).
-inline constexpr Kind kLastKind = Kind::PRU1;
+inline constexpr Kind kLastKind = Kind::PRU2;
 inline constexpr std::size_t kKindCount = static_cast<std::size_t>(kLastKind) + 1;
 
 // The interactive scan keeps a fixed signature table of its own with the first nine kinds; the

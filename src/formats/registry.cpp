@@ -39,6 +39,7 @@ constexpr std::array<Signature, 1> kGdm{{{"GDM\xFE", 0}}};
 constexpr std::array<Signature, 1> kImf{{{"IM10", 60}}};
 constexpr std::array<Signature, 1> kMo3{{{"MO3", 0}}};
 constexpr std::array<Signature, 1> kPru1{{{"SNT.", 1080}}};
+constexpr std::array<Signature, 1> kPru2{{{"SNT!", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -65,6 +66,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     // Found by its structure, with no signature.
     {Kind::M15, "M15", "stk", {}, examineM15, nullptr, &kM15Structure},
     {Kind::PRU1, "PRU1", "pru1", kPru1, examinePru1, mayBePru1},
+    {Kind::PRU2, "PRU2", "pru2", kPru2, examinePru2, mayBePru2},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table. A kind is

@@ -70,6 +70,9 @@ std::vector<KindFixture> kindCatalogue() {
         // ProRunner 1: openmpt123 0.6.9 does not load it, xmp unpacks it.
         {"pru1", Kind::PRU1, pru1Module(), "PRU1 FIXTURE", ""},
         {"pru1 two patterns", Kind::PRU1, pru1Module("TWO", 2), "TWO", ""},
+        // ProRunner 2 has no title.
+        {"pru2", Kind::PRU2, pru2Module(), "", ""},
+        {"pru2 three patterns", Kind::PRU2, pru2Module(3), "", ""},
     };
 }
 

@@ -51,4 +51,23 @@ std::string pru1Module(std::string_view title, unsigned patterns) {
     return b.bytes();
 }
 
+std::string pru2Module(unsigned patterns) {
+    ByteWriter cells;
+    for (unsigned p = 0; p < patterns; ++p) {
+        // Row 0: sample 1 at note 13 (C-2) in channel 1, at note 25 (C-3) with volume 48 in
+        // channel 3; row 1: channel 1 repeats its cell; the rest is empty.
+        cells.u8(13 << 1 | 1).u8(0x00).u8(0x00).u8(0x80);
+        cells.u8(25 << 1 | 1).u8(0x0C).u8(0x30).u8(0x80);
+        cells.u8(0xC0).fill(256 - 5, 0x80);
+    }
+    ByteWriter b;
+    b.text("SNT!").u32be(770 + static_cast<std::uint32_t>(cells.size()));
+    for (unsigned i = 0; i < 31; ++i) b.u16be(i == 0 ? 500 : 0).u8(0).u8(64).u16be(0).u16be(1);
+    b.u8(patterns).u8(0x7F);
+    for (unsigned i = 0; i < 128; ++i) b.u8(i < patterns ? i : 0);
+    b.padTo(770).text(cells.bytes());
+    for (unsigned k = 0; k < 1000; ++k) b.u8((k / 16) % 2 != 0 ? 0x28 : 0xD8);
+    return b.bytes();
+}
+
 }  // namespace fixtures

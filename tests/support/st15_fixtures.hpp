@@ -25,4 +25,8 @@ std::string m15Module(const M15Shape& shape = {});
 // patterns of packed cells (each plays two notes), one sample of 1000 bytes.
 std::string pru1Module(std::string_view title = "PRU1 FIXTURE", unsigned patterns = 1);
 
+// ProRunner 2 (no title): `patterns` packed patterns, each with two notes, a repeated cell and
+// empty cells, one sample of 1000 bytes at the offset the header gives.
+std::string pru2Module(unsigned patterns = 1);
+
 }  // namespace fixtures
