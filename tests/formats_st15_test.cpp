@@ -113,15 +113,15 @@ TEST(M15, BadCellsUpToTheToleranceAndCutPatternsKeepTheModule) {
     EXPECT_EQ(cut.length, fixtures::m15Module().size());
 }
 
-// The pre-check passes at a header's start wherever it lies in the bytes searched (the first
-// starts of a group of 64, its last ones, the few taken one by one at the end), and nowhere
-// else: in zeros and in junk.
+// The pre-check passes at a header's start wherever it lies in the bytes searched (in groups
+// of 64 starts tried four at a time or alone, at a group's first or last start, among the few
+// starts taken one by one at the end), and nowhere else: in zeros and in junk.
 TEST(M15, ThePreCheckFindsAHeaderAtEachOffsetAndNothingElse) {
     const formats::StructureFinder& finder = *formats::formatOf(Kind::M15).structure;
     const std::string header = fixtures::m15Module().substr(0, finder.span);
     for (const bool junk : {false, true}) {
-        for (std::size_t at = 0; at < 200; ++at) {
-            const std::size_t starts = 260;  // searched: [0, starts)
+        for (std::size_t at = 0; at < 1300; ++at) {
+            const std::size_t starts = 1301;  // searched: [0, starts)
             std::string bytes = junk ? fixtures::filler(starts + finder.span, 21)
                                      : std::string(starts + finder.span, '\0');
             bytes.replace(at, header.size(), header);

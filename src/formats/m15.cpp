@@ -221,13 +221,21 @@ std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to) 
     constexpr std::uint64_t kNoOrderBits = 0xC0C0C0C0C0C0C0C0;
     std::size_t c = from;
     // The group of starts [c, c + 64) reads up to byte c + 64 + 599, so it needs c + 64 < to.
-    for (; c + 64 < to; c += 64) {
-        const std::size_t group = c;
-        // The last 16 bytes of those 64 first, eight at a time: most groups end there.
+    const auto fails = [data](std::size_t group) {
         std::uint64_t a = 0, b = 0;
         std::memcpy(&a, data + group + kOrders + 112, 8);
         std::memcpy(&b, data + group + kOrders + 120, 8);
-        if (((a | b) & kNoOrderBits) != 0) continue;
+        return ((a | b) & kNoOrderBits) != 0;
+    };
+    for (; c + 64 < to; c += 64) {
+        // The last 16 bytes of those 64 first, eight at a time: most groups end there, so four
+        // groups are tried at once where they fit.
+        if (c + 4 * 64 < to && fails(c) & fails(c + 64) & fails(c + 128) & fails(c + 192)) {
+            c += 3 * 64;
+            continue;
+        }
+        const std::size_t group = c;
+        if (fails(group)) continue;
         if (!allOrders(data + group + kOrders + 64)) continue;
         // Start group + k holds bytes k..63 of the first mask and 0..k-1 of the last.
         const std::uint64_t first = orderMask(data + group + kOrders);
