@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "formats/format.hpp"
 #include "support/examination_promises.hpp"
@@ -35,6 +36,17 @@ inline void fuzzFormat(const formats::Format& format, const std::uint8_t* data, 
         }
     }
     if (work.spent() > allowance) std::abort();
+    // A kind found by structure: its pre-check over the bytes (as a block of the scan holds
+    // them, `span` - 1 more after the last start) reads only those and names starts in range.
+    if (const formats::StructureFinder* finder = format.structure; finder != nullptr) {
+        std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
+        block.resize(size + finder->span - 1);
+        for (std::size_t from = 0; from < size;) {
+            const std::size_t at = finder->next(block.data(), from, size);
+            if (at < from || at > size) std::abort();
+            from = at + 1;
+        }
+    }
 }
 
 inline void fuzzExaminer(formats::Examiner examine, const std::uint8_t* data, std::size_t size) {

@@ -82,7 +82,8 @@ TEST(Formats, RegistryListsEveryKindInOrderWithItsSignatures) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(static_cast<std::size_t>(all[i].kind), i);
         EXPECT_EQ(&formats::formatOf(all[i].kind), &all[i]);
-        EXPECT_FALSE(all[i].signatures.empty()) << all[i].name;
+        // Found by signatures, or else (M15) by a structure finder.
+        EXPECT_NE(all[i].signatures.empty(), all[i].structure == nullptr) << all[i].name;
         EXPECT_NE(all[i].examine, nullptr) << all[i].name;
     }
     EXPECT_EQ(formats::formatOf(Kind::F669).name, "669");

@@ -51,12 +51,25 @@ const formats::Signature* carriedSignature(const KindFixture& f) {
     return nullptr;
 }
 
+// Whether the pre-check of a kind found by its structure passes at the fixture's start.
+bool passesPreCheck(const KindFixture& f) {
+    const formats::StructureFinder* finder = formats::formatOf(f.kind).structure;
+    if (finder == nullptr || f.module.size() < finder->span) return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(f.module.data());
+    return finder->next(data, 0, 1) == 0;
+}
+
 TEST(KindCatalogue, EveryKindHasFixturesThatCarryOneOfItsSignatures) {
     std::set<formats::Kind> covered;
     std::set<std::string> names;
     for (const KindFixture& f : catalogue()) {
         EXPECT_TRUE(names.insert(f.name).second) << "two rows named " << f.name;
-        EXPECT_NE(carriedSignature(f), nullptr) << f.name;
+        // A kind with no signature is found by its structure: its pre-check passes instead.
+        if (formats::formatOf(f.kind).structure != nullptr) {
+            EXPECT_TRUE(passesPreCheck(f)) << f.name;
+        } else {
+            EXPECT_NE(carriedSignature(f), nullptr) << f.name;
+        }
         covered.insert(f.kind);
     }
     for (const formats::Format& format : formats::allFormats())
@@ -109,15 +122,21 @@ TEST(KindCatalogue, TheScanFindsEachWholeAcrossBlockAndRangeEdges) {
     const testing_support::TempDir dir;
     const std::string next = fixtures::s3mModule("NEXT");
     for (const KindFixture& f : catalogue()) {
+        const formats::StructureFinder* finder = formats::formatOf(f.kind).structure;
         const formats::Signature* s = carriedSignature(f);
-        ASSERT_NE(s, nullptr) << f.name;
-        const auto sigAt = static_cast<std::size_t>(s->headerOffset);
+        ASSERT_TRUE(s != nullptr || finder != nullptr) << f.name;
+        const auto sigAt = s != nullptr ? static_cast<std::size_t>(s->headerOffset) : 0;
         for (const std::size_t edge :
              {cli::Scanner::kBlockSize, static_cast<std::size_t>(cli::Scanner::kRangeSize)}) {
             // Split after the signature's first byte; starting one byte before the edge; the
-            // signature the first thing after the edge.
+            // signature the first thing after the edge. A kind found by structure: its header
+            // across the edge, with its last byte or half of it after the edge.
             std::vector<std::size_t> starts{edge - sigAt - 1, edge - 1};
             if (sigAt > 0) starts.push_back(edge - sigAt);
+            if (finder != nullptr) {
+                starts.push_back(edge - finder->span + 1);
+                starts.push_back(edge - finder->span / 2);
+            }
             for (const std::size_t start : starts) {
                 const std::string bytes =
                     fixtures::filler(start, 9) + f.module + next + fixtures::filler(1000, 10);
@@ -136,6 +155,46 @@ TEST(KindCatalogue, TheScanFindsEachWholeAcrossBlockAndRangeEdges) {
                 EXPECT_EQ(result.found[1].start, start + f.module.size()) << where;
                 EXPECT_EQ(result.found[1].saved, next.size()) << where;
             }
+        }
+    }
+}
+
+// A kind found by its structure, where the scan examines it in full: at the input's start, right
+// after another module, and right after itself; each found whole and said to be found so.
+TEST(KindCatalogue, TheScanFindsAKindWithoutSignatureAtTheStartAndAfterAModule) {
+    std::vector<formats::Kind> kinds;
+    for (const auto& format : formats::allFormats()) kinds.push_back(format.kind);
+    const cli::Scanner scanner(cli::ScanSettings{kinds});
+    const testing_support::TempDir dir;
+    const std::string before = fixtures::s3mModule("BEFORE");
+    for (const KindFixture& f : catalogue()) {
+        if (formats::formatOf(f.kind).structure == nullptr) continue;
+        struct Placed {
+            const char* what;
+            std::string input;
+            std::vector<std::size_t> starts;  // of the fixture's copies
+        };
+        for (const Placed& p :
+             {Placed{"alone", f.module, {0}},
+              Placed{"after a module", before + f.module, {before.size()}},
+              Placed{"after itself", f.module + f.module, {0, f.module.size()}}}) {
+            const cli::InputFile file(dir.write("placed.bin", p.input));
+            std::atomic<std::uint64_t> done{0};
+            const std::atomic<bool> stop{false};
+            cli::ScanBuffers buffers;
+            const auto result = scanner.scan(file, buffers, done, stop);
+            ASSERT_FALSE(result.error) << f.name;
+            const std::string where = f.name + " " + p.what;
+            std::vector<std::size_t> starts;
+            for (const cli::Found& found : result.found) {
+                if (found.format->kind != f.kind) continue;
+                starts.push_back(found.start);
+                EXPECT_EQ(found.examination.verdict, Verdict::Exact) << where;
+                EXPECT_EQ(found.extent, f.module.size()) << where;
+                EXPECT_EQ(found.examination.reason, "found by its structure") << where;
+            }
+            EXPECT_EQ(starts, p.starts) << where;
+            EXPECT_EQ(result.found.size(), p.starts.size() + (p.starts[0] > 0 ? 1 : 0)) << where;
         }
     }
 }

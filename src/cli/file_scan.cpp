@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 
+#include "cli/structure_scan.hpp"
 #include "scan/literal_matcher.hpp"
 
 namespace cli {
@@ -113,7 +114,8 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
     hits.begin = begin;
     hits.end = end;
     if (literals_.empty()) return hits;
-    const std::size_t overlap = matcher_->longest() - 1;
+    const std::size_t overlap =
+        std::max<std::size_t>({matcher_->longest(), structure_ ? structure_->span() : 0, 1}) - 1;
     const std::size_t lead = (overlap + 63) / 64 * 64;
     std::uint8_t* const buffer = buffers.block(lead + kBlockSize + scan::LiteralMatcher::kPadding);
     // A hit at the range's last positions is read whole: the reads go on past `end` by the
@@ -123,6 +125,7 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
     std::size_t carried = 0;       // bytes kept from the previous block in front of the new ones
     // The first fields of a hit are read from the block in hand where they lie in it.
     FileSource source(file);
+    std::uint64_t structureFrom = begin;  // the next start for the kinds found by structure
     try {
         while (offset < readEnd) {
             if (stop.load(std::memory_order_relaxed)) {
@@ -138,6 +141,9 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
             const std::uint64_t dataStart = offset - carried;
             std::memset(data + length, 0, scan::LiteralMatcher::kPadding);
             source.setWindow(dataStart, {data, length});
+            if (structure_)
+                structureFrom =
+                    structure_->searchBlock(source, data, length, dataStart, structureFrom, hits);
             bool full = false;
             std::uint64_t fullAt = 0;
             matcher_->forEach(
@@ -179,8 +185,9 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
                 });
             if (full) {
                 hits.end = fullAt;
-                break;
+                if (structure_) structure_->dropFrom(hits, fullAt);
             }
+            if (hits.end < end) break;
             offset += n;
             carried = std::min(overlap, length);
             std::memmove(buffer + lead - carried, data + length - carried, carried);
@@ -281,6 +288,10 @@ class FileDecider::State {
         f.format = lit.format;
         f.signature = lit.bytes;
         f.examination = formats::examine(*lit.format, source_, c.start);
+        if (lit.format->structure != nullptr) {
+            std::string& reason = f.examination.reason;
+            reason = "found by its structure" + (reason.empty() ? "" : "; " + reason);
+        }
         const std::uint64_t extent = std::min(f.examination.length, file_.size() - c.start);
         f.dataStart = c.start;
         f.saved = extent;
@@ -304,6 +315,7 @@ class FileDecider::State {
                 // A container's whole extent is taken: the module inside it is not found again.
                 acceptedStart_ = c.start;
                 acceptedEnd_ = std::max(acceptedEnd_, c.start + extent);
+                placeStructures(c.start + extent);
                 break;
             case formats::Verdict::Truncated:
                 openEnd_ = c.start + extent;
@@ -320,6 +332,14 @@ class FileDecider::State {
                 break;
         }
         keep(std::move(f));
+    }
+
+    // Where a module may well begin: the kinds found by structure are examined in full there,
+    // and each one found becomes a candidate like a signature hit.
+    void placeStructures(std::uint64_t start) {
+        if (scanner_.structure_)
+            for (const Candidate& c : scanner_.structure_->atPlace(source_, start))
+                pending_.push(c);
     }
 
     void note(std::uint64_t start, const formats::Format* format, Dropped::Why why,
@@ -457,6 +477,15 @@ Scanner::Scanner(ScanSettings settings) : settings_(std::move(settings)) {
         }
     }
     matcher_ = std::make_unique<scan::LiteralMatcher>(std::move(bytes));
+    // The kinds found by structure: literals with no bytes, after every signature.
+    for (const formats::Format& format : formats::allFormats()) {
+        if (format.structure == nullptr || std::find(settings_.kinds.begin(), settings_.kinds.end(),
+                                                     format.kind) == settings_.kinds.end())
+            continue;
+        if (!structure_) structure_ = std::make_unique<StructureSearch>();
+        structure_->add(format, static_cast<std::uint32_t>(literals_.size()));
+        literals_.push_back({&format, {}, 0});
+    }
 }
 
 Scanner::~Scanner() = default;

@@ -128,6 +128,7 @@ struct RangeHits {
 };
 
 class Scanner;
+class StructureSearch;
 
 // The decisions of one input: its ranges' hits, taken strictly in order of position, become
 // modules in order of their start, exactly as in a scan of the whole input by one thread.
@@ -187,6 +188,9 @@ class Scanner {
     ScanSettings settings_;
     std::vector<Literal> literals_;
     std::unique_ptr<scan::LiteralMatcher> matcher_;
+    // The kinds found by their structure (their literals come last, with no bytes); none when
+    // no such kind is asked for.
+    std::unique_ptr<StructureSearch> structure_;
     std::uint64_t maxHeaderOffset_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // One examiner per format, each in a file of its own; the registry binds them to their kinds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "formats/format.hpp"
@@ -92,5 +93,16 @@ Examination examineSymmod(const Source& source, std::uint64_t start);
 Examination examineMusx(const Source& source, std::uint64_t start);
 Examination examineFuchs(const Source& source, std::uint64_t start);
 bool mayBeFuchs(const Source& source, std::uint64_t start);
+// Found by structure: Soundtracker's 15-sample module.
+Examination examineM15(const Source& source, std::uint64_t start);
+// The pre-check of its 600-byte header (StructureFinder::next).
+std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to);
+inline constexpr StructureFinder kM15Structure{600, nextM15};
+// ProRunner 1, "SNT." at 1080.
+Examination examinePru1(const Source& source, std::uint64_t start);
+bool mayBePru1(const Source& source, std::uint64_t start);
+// ProRunner 2, "SNT!" at 0.
+Examination examinePru2(const Source& source, std::uint64_t start);
+bool mayBePru2(const Source& source, std::uint64_t start);
 
 }  // namespace formats

@@ -88,11 +88,12 @@ enum class Kind : std::uint8_t {
     DTM, MDL, STX, RTM, FNK, LIQ,
     ICE, SFX, DIGI, DSYM, ABK,
     ASYLUM, AMS, DMF, MT2, PLM,
-    EMOD, PT36, OLDMED, MGT, SYMMOD, MUSX, FUCHS
+    EMOD, PT36, OLDMED, MGT, SYMMOD, MUSX, FUCHS,
+    M15, PRU1, PRU2
 };
 // clang-format on
 // How many kinds there are: the registry has a row for each (checked where it is compiled).
-inline constexpr Kind kLastKind = Kind::FUCHS;
+inline constexpr Kind kLastKind = Kind::PRU2;
 inline constexpr std::size_t kKindCount = static_cast<std::size_t>(kLastKind) + 1;
 
 // The interactive scan keeps a fixed signature table of its own with the first nine kinds; the
@@ -139,6 +140,16 @@ struct Signature {
 
 using Examiner = Examination (*)(const Source& source, std::uint64_t start);
 
+// How a kind without a signature is found: by its structure. The batch scan examines it in
+// full where a module may well begin (the input's start, the end of each module accepted), and
+// elsewhere runs `next`, a pre-check on the bytes in memory cheap enough for every position:
+// the first start in [from, to) whose `span` bytes from `data + start` pass it, else `to`
+// (`data` holds `to - 1 + span` bytes). It passes only where `examine` may find a module.
+struct StructureFinder {
+    std::size_t span;
+    std::size_t (*next)(const std::uint8_t* data, std::size_t from, std::size_t to);
+};
+
 struct Format {
     Kind kind;
     std::string_view name;  // "MOD", "S3M", ..., "XM", "IT"
@@ -149,6 +160,8 @@ struct Format {
     // would find the hit implausible, so that a flood of hits can be told without examining
     // each. Reads only a few bytes; none for the other kinds.
     bool (*mayBeModule)(const Source& source, std::uint64_t start) = nullptr;
+    // For a kind with no signature: how it is found instead; none for the others.
+    const StructureFinder* structure = nullptr;
 };
 
 // Runs the format's examiner on the hit at `start`. When the source's work allowance ran out or a

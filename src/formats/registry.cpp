@@ -70,6 +70,8 @@ constexpr std::array<Signature, 1> kSymmod{{{"SymM", 0}}};
 constexpr std::array<Signature, 1> kMusx{{{"MUSX", 0}}};
 // Fuchs Tracker: "SONG" after its 192-byte header, a word common in data, hence the cheap check.
 constexpr std::array<Signature, 1> kFuchs{{{"SONG", 192}}};
+constexpr std::array<Signature, 1> kPru1{{{"SNT.", 1080}}};
+constexpr std::array<Signature, 1> kPru2{{{"SNT!", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -116,19 +118,29 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::SYMMOD, "SYMMOD", "symmod", kSymmod, examineSymmod},
     {Kind::MUSX, "MUSX", "musx", kMusx, examineMusx},
     {Kind::FUCHS, "FUCHS", "fuchs", kFuchs, examineFuchs, mayBeFuchs},
+    // Found by its structure, with no signature.
+    {Kind::M15, "M15", "stk", {}, examineM15, nullptr, &kM15Structure},
+    {Kind::PRU1, "PRU1", "pru1", kPru1, examinePru1, mayBePru1},
+    {Kind::PRU2, "PRU2", "pru2", kPru2, examinePru2, mayBePru2},
 }};
 
-// One row per kind, in the order of the enum, so that `formatOf` can index the table.
+// One row per kind, in the order of the enum, so that `formatOf` can index the table. A kind is
+// found one way: by its signatures, or by its structure (a finder and no signature).
 constexpr bool rowsInKindOrder() {
-    for (std::size_t i = 0; i < kFormats.size(); ++i)
-        if (static_cast<std::size_t>(kFormats[i].kind) != i || kFormats[i].name.empty() ||
-            kFormats[i].ext.empty() || kFormats[i].signatures.empty() ||
-            kFormats[i].examine == nullptr)
+    for (std::size_t i = 0; i < kFormats.size(); ++i) {
+        const Format& f = kFormats[i];
+        const bool bySignature = !f.signatures.empty() && f.structure == nullptr;
+        const bool byStructure = f.signatures.empty() && f.structure != nullptr &&
+                                 f.structure->span > 0 && f.structure->next != nullptr;
+        if (static_cast<std::size_t>(f.kind) != i || f.name.empty() || f.ext.empty() ||
+            !(bySignature || byStructure) || f.examine == nullptr)
             return false;
+    }
     return true;
 }
 static_assert(rowsInKindOrder(),
-              "a registry row missing, out of Kind order, or without name, signature or examiner");
+              "a registry row missing, out of Kind order, or without name, examiner, or one way "
+              "to be found (signatures or a structure finder)");
 
 }  // namespace
 

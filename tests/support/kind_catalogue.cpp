@@ -6,6 +6,7 @@
 #include "support/module_fixtures.hpp"
 #include "support/pc1_fixtures.hpp"
 #include "support/pc2_fixtures.hpp"
+#include "support/st15_fixtures.hpp"
 
 namespace fixtures {
 
@@ -184,6 +185,19 @@ std::vector<KindFixture> kindCatalogue() {
         // Fuchs Tracker, which the openmpt123 of Debian 12 does not read.
         {"fuchs", Kind::FUCHS, fuchsModule(), "FUCHS TUNE", ""},
         {"fuchs two patterns", Kind::FUCHS, fuchsModule("FUCHS TWO", true), "FUCHS TWO", ""},
+        // Group st15: Soundtracker's 15-sample modules, found by their structure. The player
+        // counts all 15 sample slots.
+        {"m15", Kind::M15, m15Module(), "ST FIXTURE", "stk", 4, 1, 15},
+        {"m15 three patterns", Kind::M15, m15Module({.title = "THREE", .patterns = 3}), "THREE",
+         "stk", 4, 3, 15},
+        {"m15 looped sample", Kind::M15, m15Module({.title = "LOOPED", .loops = true, .tempo = 0}),
+         "LOOPED", "stk", 4, 1, 15},
+        // ProRunner 1: openmpt123 0.6.9 does not load it, xmp unpacks it.
+        {"pru1", Kind::PRU1, pru1Module(), "PRU1 FIXTURE", ""},
+        {"pru1 two patterns", Kind::PRU1, pru1Module("TWO", 2), "TWO", ""},
+        // ProRunner 2 has no title.
+        {"pru2", Kind::PRU2, pru2Module(), "", ""},
+        {"pru2 three patterns", Kind::PRU2, pru2Module(3), "", ""},
     };
 }
 
