@@ -11,6 +11,7 @@
 #include "formats/examiners.hpp"
 #include "formats/field.hpp"
 #include "formats/outcome.hpp"
+#include "formats/packed_rows.hpp"
 
 namespace formats {
 namespace {
@@ -40,18 +41,17 @@ constexpr unsigned kMaxPatterns = 64, kMaxSamples = 96, kRows = 64;
 constexpr unsigned kNewerForm = 0x1A, kMinPatternSize = 64, kMaxPatternSize = 0x840;
 constexpr std::size_t kOrderEntry = 5, kChannelTable = 32;
 
+// A cell's parts, packed as in S3M: note and instrument, volume, effect and its parameter.
+constexpr PackedParts kStxParts{2, 1, 2};
+
 // Bytes of a packed pattern from `at` to the end of its 64th row, at most kMaxPatternSize.
 std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64_t at) {
     Cursor c(source, start, at);
-    for (unsigned row = 0; row < kRows && c.offset() - at < kMaxPatternSize;) {
-        const unsigned what = c.u8();
-        if (what == 0) {
-            ++row;
-            continue;
-        }
-        c.skip(((what & 0x20) ? 2 : 0) + ((what & 0x40) ? 1 : 0) + ((what & 0x80) ? 2 : 0));
-    }
-    return c.offset() - at;
+    auto byteAt = [&](std::uint64_t offset) {
+        c.seek(offset);
+        return c.u8();
+    };
+    return packedRowsEnd(byteAt, at, at + kMaxPatternSize, kRows, kStxParts) - at;
 }
 
 }  // namespace
