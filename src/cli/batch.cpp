@@ -128,6 +128,17 @@ class Run {
     }
 
     int execute() {
+        // A run that probes cannot do without the library: it is opened before anything is
+        // made or scanned, and it builds its tables beside the scan.
+        std::jthread warmUp;
+        if (options_.probe) {
+            const std::string why = openPlayerLibrary();
+            if (!why.empty()) {
+                fail(std::nullopt, "--probe needs libopenmpt, which cannot be loaded: " + why);
+                return 1;
+            }
+            warmUp = warmUpPlayerLibrary();
+        }
         if (options_.command == Command::Rip) {
             // Checked once, before anything is scanned: a directory that cannot take the
             // outputs is one message, not one per module.
