@@ -412,7 +412,13 @@ class Run {
             }
         }
         if (tasks.empty()) {
-            const std::size_t batch = std::clamp<std::size_t>(waiting_.size() / (2 * jobs_), 1, 32);
+            // With --probe a file that holds a module costs a millisecond or more, a hundred
+            // times one that holds none: files are then handed out one at a time, so that the
+            // modules of one directory are probed by every worker, not by the one whose batch
+            // they fell in.
+            const std::size_t most = options_.probe ? 1 : 32;
+            const std::size_t batch =
+                std::clamp<std::size_t>(waiting_.size() / (2 * jobs_), 1, most);
             while (tasks.size() < batch && !waiting_.empty() &&
                    waiting_.front()->job.seq < nextSeq_ + window_) {
                 const std::shared_ptr<InputWork> input = std::move(waiting_.front());
