@@ -1,34 +1,57 @@
 #!/usr/bin/env bash
 # Times `glintharbor list --probe` against `glintharbor list` over a page-cached tree (default
-# the game data packages' /usr/share/games, whose modules all load), with one job and with the
-# default number of jobs; prints the best of RUNS each and the ratio.
-# Usage: probe_list_timing.sh GLINTHARBOR [TREE] [RUNS]
+# the game data packages' /usr/share/games, whose modules all load), each round a fresh process
+# pinned with taskset to the cores 0..N-1 and run with -j N. Rounds are interleaved (list,
+# list --probe, list, ...) so that a machine whose speed drifts treats both alike; prints best
+# and median of each and the ratio of probed to plain. With OTHER=BINARY, that binary's two
+# runs join every round too (e.g. the build before a change), so both are timed alike.
+# Usage: [ROUNDS=R] [OTHER=BINARY] probe_list_timing.sh GLINTHARBOR [TREE] [CORES...]
+#   e.g. ROUNDS=15 probe_list_timing.sh build/glintharbor /usr/share/games 2 6
 set -euo pipefail
 bin=$(realpath "$1")
 tree=${2:-/usr/share/games}
-runs=${3:-5}
+shift $(($# >= 2 ? 2 : 1))
+cores=("$@")
+[ ${#cores[@]} -eq 0 ] && cores=(2 6)
+rounds=${ROUNDS:-9}
+binaries=("$bin")
+[ -n "${OTHER:-}" ] && binaries+=("$(realpath "$OTHER")")
 
-best() {  # best wall time of RUNS runs of glintharbor with these arguments, in seconds
-    local bestTime=
-    for _ in $(seq "$runs"); do
-        local start end t
-        start=$(date +%s.%N)
-        "$bin" "$@" "$tree" >/dev/null 2>&1 || true
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc)
-        if [ -z "$bestTime" ] || (($(echo "$t < $bestTime" | bc))); then bestTime=$t; fi
-    done
-    echo "$bestTime"
+bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+files=$(find "$tree" -type f | wc -l)
+echo "tree: $tree, $files files, $((bytes / 1048576)) MiB, $rounds rounds"
+find "$tree" -type f -print0 | xargs -0 cat >/dev/null 2>&1 || true  # into the page cache
+"$bin" list --probe "$tree" 2>&1 >/dev/null | sed -n 1p
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+seconds() {  # the wall time of one run of "$@", in seconds
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo "scale=6; ($end - $start) / 1000000000" | bc
 }
 
-bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
-files=$(find "$tree" -type f | wc -l)
-echo "tree: $tree, $files files, $((bytes / 1048576)) MiB"
-find "$tree" -type f -print0 | xargs -0 cat >/dev/null  # into the page cache
-"$bin" list --probe "$tree" 2>&1 >/dev/null | sed -n 2p
-for jobs in 1 "$(nproc)"; do
-    plain=$(best list -j "$jobs")
-    probed=$(best list --probe -j "$jobs")
-    printf 'jobs %-3s list %6.3f s  list --probe %6.3f s  ratio %.2f\n' "$jobs" "$plain" \
-        "$probed" "$(echo "$probed / $plain" | bc -l)"
+stats() {  # best and median of the numbers on standard input
+    sort -g | awk '{ v[NR] = $1 } END { printf "%.4f %.4f\n", v[1], v[int((NR + 1) / 2)] }'
+}
+
+for n in "${cores[@]}"; do
+    pin=(taskset -c "0-$((n - 1))")
+    for ((r = 0; r < rounds; r++)); do
+        for b in "${!binaries[@]}"; do
+            seconds "${pin[@]}" "${binaries[$b]}" list -q -j "$n" "$tree" >>"$work/plain.$b"
+            seconds "${pin[@]}" "${binaries[$b]}" list -q --probe -j "$n" "$tree" >>"$work/probe.$b"
+        done
+    done
+    for b in "${!binaries[@]}"; do
+        read -r pb pm < <(stats <"$work/plain.$b")
+        read -r qb qm < <(stats <"$work/probe.$b")
+        printf '%s  cores %-2s list %.4f / %.4f s  list --probe %.4f / %.4f s  ratio %.2f / %.2f (best / median)\n' \
+            "$(basename "${binaries[$b]}")" "$n" "$pb" "$pm" "$qb" "$qm" \
+            "$(echo "$qb / $pb" | bc -l)" "$(echo "$qm / $pm" | bc -l)"
+        rm -f "$work/plain.$b" "$work/probe.$b"
+    done
 done

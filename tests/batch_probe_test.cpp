@@ -314,6 +314,49 @@ TEST(BatchProbe, AModuleOverTheLimitIsNotProbedAndSaysSo) {
     EXPECT_TRUE(contains(table.out, " too big ")) << table.out;
 }
 
+// A file that is no library where the dynamic loader looks first for libopenmpt: only a run that
+// probes needs it, and that run says so and ends before it scans or makes anything.
+TEST(BatchProbe, WithoutTheLibraryOnlyARunThatProbesFails) {
+    TempDir d;
+    fs::create_directory(d.path() / "lib");
+    d.write("lib/libopenmpt.so.0", "not a library\n");
+    d.write("a.bin", fixtures::filler(64) + fixtures::s3mModule("FOUND"));
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/env", "LD_LIBRARY_PATH=" + (d.path() / "lib").string(),
+                                   GLINT_BINARY});
+        return testing_support::runCommand({args, {}, d.path().string()});
+    };
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"list", "--probe", "a.bin"},
+                                               {"list", "--playable", "-v", "a.bin"},
+                                               {"rip", "--probe", "-o", "probed", "a.bin"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "glintharbor: --probe needs libopenmpt, which cannot be loaded: " +
+                             (d.path() / "lib" / "libopenmpt.so.0").string() +
+                             ": file too short\n");
+        EXPECT_FALSE(contains(r.out, "FOUND")) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(d.path() / "probed"));
+    // With --json the error is also a record, as any error of a run.
+    const auto json = jsonLines(run({"list", "--probe", "--json", "a.bin"}).out);
+    ASSERT_EQ(json.size(), 1U);
+    EXPECT_TRUE(json[0]["input"].is_null()) << json[0];
+    EXPECT_TRUE(contains(json[0]["error"].get<std::string>(), "--probe needs libopenmpt"));
+    // Every other run, verbose too, finds the module as ever.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"list", "a.bin"}, {"list", "-v", "--json", "a.bin"}, {"rip", "-o", "out", "a.bin"}}) {
+        SCOPED_TRACE(args[1]);
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(contains(r.err, "libopenmpt")) << r.err;
+    }
+    EXPECT_TRUE(contains(run({"list", "a.bin"}).out, "FOUND"));
+    EXPECT_EQ(testing_support::readFile(d.file("out/a.bin_00000040.s3m")),
+              fixtures::s3mModule("FOUND"));
+}
+
 TEST(BatchProbe, DurationsShowRoundedToTheSecondWithHoursWhenThereAreAny) {
     const std::vector<std::pair<double, std::string>> cases = {
         {0.0, "0:00"},       {0.49, "0:00"},          {0.5, "0:01"},     {59.5, "1:00"},

@@ -128,6 +128,17 @@ class Run {
     }
 
     int execute() {
+        // A run that probes cannot do without the library: it is opened before anything is
+        // made or scanned, and it builds its tables beside the scan.
+        std::jthread warmUp;
+        if (options_.probe) {
+            const std::string why = openPlayerLibrary();
+            if (!why.empty()) {
+                fail(std::nullopt, "--probe needs libopenmpt, which cannot be loaded: " + why);
+                return 1;
+            }
+            warmUp = warmUpPlayerLibrary();
+        }
         if (options_.command == Command::Rip) {
             // Checked once, before anything is scanned: a directory that cannot take the
             // outputs is one message, not one per module.
@@ -401,7 +412,13 @@ class Run {
             }
         }
         if (tasks.empty()) {
-            const std::size_t batch = std::clamp<std::size_t>(waiting_.size() / (2 * jobs_), 1, 32);
+            // With --probe a file that holds a module costs a millisecond or more, a hundred
+            // times one that holds none: files are then handed out one at a time, so that the
+            // modules of one directory are probed by every worker, not by the one whose batch
+            // they fell in.
+            const std::size_t most = options_.probe ? 1 : 32;
+            const std::size_t batch =
+                std::clamp<std::size_t>(waiting_.size() / (2 * jobs_), 1, most);
             while (tasks.size() < batch && !waiting_.empty() &&
                    waiting_.front()->job.seq < nextSeq_ + window_) {
                 const std::shared_ptr<InputWork> input = std::move(waiting_.front());

@@ -1,12 +1,16 @@
 // A second opinion from a player library: libopenmpt loads the bytes a module would be saved as,
 // in memory, and tells what it found. Nothing the library does reaches the terminal: its log
 // lines are kept only when asked for, its failures are results.
+//
+// The library is opened with dlopen by the first run that probes, so the full-screen program
+// and a run without --probe never map it nor pay for its start.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cli {
@@ -29,6 +33,18 @@ struct ProbeResult {
 
     [[nodiscard]] bool plays() const { return outcome == Outcome::Plays; }
 };
+
+// Opens the library, once per process (later calls give the first answer): empty when it is
+// ready, else why it cannot be used, in the dynamic loader's words.
+std::string openPlayerLibrary();
+
+// Has the open library build its tables (some 20 ms, once per process) on a thread of its own,
+// so that they are ready, or nearly, when the first module comes to be probed. The thread is
+// joined when the value is destroyed; without a thread, the first probe builds them.
+[[nodiscard]] std::jthread warmUpPlayerLibrary();
+
+// The functions below open the library when it is not open yet, and throw std::runtime_error
+// when it cannot be.
 
 // Loads `bytes` as a module. Never throws for anything the library does with them.
 ProbeResult probeModule(std::span<const std::uint8_t> bytes, bool keepLog);
