@@ -326,7 +326,7 @@ TEST(FnkFormat, EachBrokenFieldMakesTheHitImplausible) {
             {"sound card 10", [](std::string& s) { s[6] = 0x3A; }, "processor and sound card"},
             {"file size 1000", [](std::string& s) { put32le(s, 8, 1000); }, "file size 1000 <"},
             {"no channels", [](std::string& s) { s.replace(12, 4, "F200"); }, "channel count 0"},
-            {"order names pattern 128", [](std::string& s) { s[17] = 128; }, "pattern count 129"},
+            {"order names pattern 128", [](std::string& s) { s[17] = static_cast<char>(128); }, "pattern count 129"},
             {"break at row 64", [](std::string& s) { s[273 + 5] = 64; },
              "pattern 5 breaks at row 64"},
             {"sample as long as the file",

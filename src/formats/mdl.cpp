@@ -32,17 +32,15 @@ struct MdlChunkHeader : Layout<6> {
 struct MdlInfo : Layout<91> {
     static constexpr auto title = text<32>(0);
     static constexpr auto orders = u16le(52), restart = u16le(54);
-    static constexpr std::size_t channelSetup = 59;
+    // The 32 channels' setup from 59.
 };
 
 // A pattern of the later versions: channel count, last row, name, then a track per channel.
-struct MdlPattern : Layout<18> {
-    static constexpr auto channels = u8(0);
-};
+struct MdlPattern : Layout<18> {};
 
 // A sample header of IS: 59 bytes from version 1.0 on, 57 in 0.0 (a 16-bit rate).
 struct MdlSample : Layout<59> {
-    static constexpr auto number = u8(0);
+    // The sample's number at 0.
     static constexpr std::size_t lengthAt = 45;  // 43 in 0.0
 };
 

@@ -22,7 +22,7 @@ struct MgtHeader : Layout<58> {
     static constexpr auto signature = tag(0, "MGT");
     static constexpr auto magic = tag(4, "\xBDMCS");
     static constexpr auto channels = u16be(8);
-    static constexpr auto songLength = u16be(12);
+    // The song length at 12.
     static constexpr auto patterns = u16be(14);
     static constexpr auto tracks = u16be(16);
     static constexpr auto instruments = u16be(18);
