@@ -233,6 +233,29 @@ TEST(KindCatalogue, HostileHeaderBytesBreakNoPromise) {
     }
 }
 
+// A hit in the last bytes of the input: the examiner reads its header past the input's end
+// (as zeros), never outside what it read, and never calls it exact. For a kind found by its
+// structure this is where the scan examines it after a module that ends near the input's end.
+TEST(KindCatalogue, AHitInTheLastBytesOfTheInputIsNeverExact) {
+    for (const KindFixture& f : catalogue()) {
+        const formats::Format& format = formats::formatOf(f.kind);
+        for (const std::size_t keep : {0u, 1u, 4u, 12u, 40u, 100u, 255u, 257u, 600u}) {
+            if (keep >= f.module.size()) continue;
+            const std::string input = fixtures::filler(300, 12) + f.module.substr(0, keep);
+            const auto bytes =
+                std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+            testing_support::CountedSource source(bytes);
+            formats::Work work(formats::Work::allowanceFor(input.size()));
+            source.setWork(&work);
+            const auto e = formats::examine(format, source, 300);
+            EXPECT_NE(e.verdict, Verdict::Exact)
+                << f.name << " keeping " << keep << ": " << describe(e);
+            EXPECT_EQ(testing_support::brokenPromise(format, bytes, source, 300, e), "")
+                << f.name << " keeping " << keep;
+        }
+    }
+}
+
 std::string run(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
     std::string out;

@@ -66,6 +66,14 @@ unsigned badTextBytes(const std::uint8_t* bytes, std::size_t n) {
     return bad;
 }
 
+// The same on a block's bytes from `at`, which read as zero past its end (as when the work
+// allowance refused the read).
+unsigned badTextBytes(const Block& block, std::size_t at, std::size_t n) {
+    unsigned bad = 0;
+    for (std::size_t i = 0; i < n; ++i) bad += isText(block.u8(at + i)) ? 0 : 1;
+    return bad;
+}
+
 unsigned be16(const std::uint8_t* p) {
     return unsigned{p[0]} << 8 | p[1];
 }
@@ -261,7 +269,7 @@ std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to) 
 Examination examineM15(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, M15Header::size);
     std::string title = cleanTitle(h.get(M15Header::title));
-    if (const unsigned bad = badTextBytes(h.data(), M15Header::title.width());
+    if (const unsigned bad = badTextBytes(h, M15Header::title.at, M15Header::title.width());
         bad > kMaxBadTitleBytes)
         return implausible(withNumber("title with ", bad, " bytes that are no text"), title);
 
@@ -270,7 +278,7 @@ Examination examineM15(const Source& source, std::uint64_t start) {
     for (std::size_t i = 0; i < M15Header::sampleCount; ++i) {
         const std::size_t at = M15Header::samples + i * M15Sample::size;
         const std::string sample = withNumber("sample ", i + 1, " ");
-        badNames += badTextBytes(h.data() + at, M15Sample::name.width());
+        badNames += badTextBytes(h, at, M15Sample::name.width());
         if (badNames > kMaxBadNameBytes)
             return implausible(
                 withNumber("sample names with ", badNames, " bytes that are no text"), title);
