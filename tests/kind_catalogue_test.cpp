@@ -19,6 +19,7 @@
 #include "formats/memory_source.hpp"
 #include "support/examination_promises.hpp"
 #include "support/module_fixtures.hpp"
+#include "support/players.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -256,28 +257,9 @@ TEST(KindCatalogue, AHitInTheLastBytesOfTheInputIsNeverExact) {
     }
 }
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
-    return out;
-}
-
-bool installed(const std::string& program) {
-    return !run("command -v " + program).empty();
-}
-
-// The rest of the line after `label` in `out`, trailing blanks removed.
-std::string field(const std::string& out, const std::string& label) {
-    const auto at = out.find(label);
-    if (at == std::string::npos) return "<no " + label + ">";
-    const auto from = at + label.size();
-    std::string value = out.substr(from, out.find('\n', from) - from);
-    value.erase(value.find_last_not_of(' ') + 1);
-    return value;
-}
+using testing_support::infoField;
+using testing_support::installed;
+using testing_support::runForOutput;
 
 TEST(KindCatalogue, OpenmptLoadsEachWithTheCountsItWasBuiltWith) {
     if (!installed("openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
@@ -286,20 +268,20 @@ TEST(KindCatalogue, OpenmptLoadsEachWithTheCountsItWasBuiltWith) {
         if (f.playerType.empty()) continue;
         const std::string path =
             dir.write("fixture." + std::string(formats::formatOf(f.kind).ext), f.module);
-        const std::string out = run("openmpt123 --info '" + path + "'");
+        const std::string out = runForOutput("openmpt123 --info '" + path + "'");
         SCOPED_TRACE(f.name + ":\n" + out);
         EXPECT_EQ(out.find("error"), std::string::npos);
-        EXPECT_EQ(field(out, "Type.......: ").substr(0, f.playerType.size() + 2),
+        EXPECT_EQ(infoField(out, "Type.......: ").substr(0, f.playerType.size() + 2),
                   f.playerType + " (");
-        EXPECT_NE(field(out, "Duration...: "), "00:00.000");
+        EXPECT_NE(infoField(out, "Duration...: "), "00:00.000");
         if (f.channels >= 0) {
-            EXPECT_EQ(field(out, "Channels...: "), std::to_string(f.channels));
+            EXPECT_EQ(infoField(out, "Channels...: "), std::to_string(f.channels));
         }
         if (f.patterns >= 0) {
-            EXPECT_EQ(field(out, "Patterns...: "), std::to_string(f.patterns));
+            EXPECT_EQ(infoField(out, "Patterns...: "), std::to_string(f.patterns));
         }
         if (f.samples >= 0) {
-            EXPECT_EQ(field(out, "Samples....: "), std::to_string(f.samples));
+            EXPECT_EQ(infoField(out, "Samples....: "), std::to_string(f.samples));
         }
     }
 }
@@ -311,7 +293,7 @@ TEST(KindCatalogue, XmpRecognisesEach) {
         if (!f.xmpLoads) continue;
         const std::string path =
             dir.write("fixture." + std::string(formats::formatOf(f.kind).ext), f.module);
-        const std::string out = run("xmp --load-only '" + path + "'");
+        const std::string out = runForOutput("xmp --load-only '" + path + "'");
         EXPECT_NE(out.find("Module type"), std::string::npos) << f.name << ":\n" << out;
         EXPECT_EQ(out.find("rror"), std::string::npos) << f.name << ":\n" << out;
     }

@@ -12,6 +12,7 @@
 #include "formats/mod_tags.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
+#include "support/players.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -64,42 +65,23 @@ std::vector<Built> builtModules() {
     };
 }
 
-// The command's standard output and error, or nothing when it cannot be run.
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
-    std::string out;
-    if (!pipe) return out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
-    return out;
-}
-
-bool installed(const std::string& program) {
-    return !run("command -v " + program).empty();
-}
-
-// The rest of the line after `label` in `out`, trailing blanks removed.
-std::string field(const std::string& out, const std::string& label) {
-    const auto at = out.find(label);
-    if (at == std::string::npos) return "<no " + label + ">";
-    const auto from = at + label.size();
-    std::string value = out.substr(from, out.find('\n', from) - from);
-    value.erase(value.find_last_not_of(' ') + 1);
-    return value;
-}
+using testing_support::infoField;
+using testing_support::installed;
+using testing_support::runForOutput;
 
 TEST(ModuleFixturesPlayers, OpenmptLoadsEachWithItsKindTitleAndLength) {
     if (!installed("openmpt123")) GTEST_SKIP() << "openmpt123 is not installed";
     TempDir dir;
     for (const Built& b : builtModules()) {
-        const std::string out = run("openmpt123 --info '" + dir.write(b.name, b.module) + "'");
+        const std::string out =
+            runForOutput("openmpt123 --info '" + dir.write(b.name, b.module) + "'");
         EXPECT_EQ(out.find("error"), std::string::npos) << b.name << ":\n" << out;
-        EXPECT_EQ(field(out, "Type.......: ").substr(0, b.openmptType.size() + 2),
+        EXPECT_EQ(infoField(out, "Type.......: ").substr(0, b.openmptType.size() + 2),
                   b.openmptType + " (")
             << b.name;
-        EXPECT_EQ(field(out, "Title......: "), b.title) << b.name;
-        EXPECT_NE(field(out, "Duration...: "), "00:00.000") << b.name;
-        EXPECT_NE(field(out, "Samples....: "), "0") << b.name;
+        EXPECT_EQ(infoField(out, "Title......: "), b.title) << b.name;
+        EXPECT_NE(infoField(out, "Duration...: "), "00:00.000") << b.name;
+        EXPECT_NE(infoField(out, "Samples....: "), "0") << b.name;
     }
 }
 
@@ -111,18 +93,18 @@ TEST(ModuleFixturesPlayers, OpenmptPlaysEachModTagWithTheChannelsOfTheTable) {
     for (const formats::ModTag& row : formats::kModTags) {
         const std::string tag(row.tag);
         const std::string path = dir.write("tag.mod", fixtures::modModule("TAG " + tag, tag));
-        const std::string out = run("openmpt123 --info '" + path + "'");
+        const std::string out = runForOutput("openmpt123 --info '" + path + "'");
         EXPECT_EQ(out.find("error"), std::string::npos) << tag << ":\n" << out;
-        EXPECT_EQ(field(out, "Type.......: ").substr(0, 5), "mod (") << tag;
-        EXPECT_EQ(field(out, "Title......: "), "TAG " + tag);
-        EXPECT_EQ(field(out, "Channels...: "), std::to_string(row.channels)) << tag;
-        EXPECT_NE(field(out, "Duration...: "), "00:00.000") << tag;
+        EXPECT_EQ(infoField(out, "Type.......: ").substr(0, 5), "mod (") << tag;
+        EXPECT_EQ(infoField(out, "Title......: "), "TAG " + tag);
+        EXPECT_EQ(infoField(out, "Channels...: "), std::to_string(row.channels)) << tag;
+        EXPECT_NE(infoField(out, "Duration...: "), "00:00.000") << tag;
     }
     // The 8-channel "M.K.": the players tell it by the file's size, as the examiner does alone.
-    const std::string out = run("openmpt123 --info '" +
-                                dir.write("wow.mod", fixtures::modEightChannelsTaggedMk()) + "'");
-    EXPECT_EQ(field(out, "Channels...: "), "8") << out;
-    EXPECT_EQ(field(out, "Patterns...: "), "2") << out;
+    const std::string out = runForOutput(
+        "openmpt123 --info '" + dir.write("wow.mod", fixtures::modEightChannelsTaggedMk()) + "'");
+    EXPECT_EQ(infoField(out, "Channels...: "), "8") << out;
+    EXPECT_EQ(infoField(out, "Patterns...: "), "2") << out;
 }
 
 TEST(ModuleFixturesPlayers, XmpRecognisesEach) {
@@ -130,7 +112,8 @@ TEST(ModuleFixturesPlayers, XmpRecognisesEach) {
     TempDir dir;
     for (const Built& b : builtModules()) {
         if (!b.xmpReadsIt) continue;
-        const std::string out = run("xmp --load-only '" + dir.write(b.name, b.module) + "'");
+        const std::string out =
+            runForOutput("xmp --load-only '" + dir.write(b.name, b.module) + "'");
         EXPECT_NE(out.find("Module type"), std::string::npos) << b.name << ":\n" << out;
         EXPECT_EQ(out.find("rror"), std::string::npos) << b.name << ":\n" << out;
     }

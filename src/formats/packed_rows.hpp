@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "formats/block.hpp"
+
 namespace formats {
 
 // The bytes each part takes, in the order of the flag bits 0x20, 0x40 and 0x80.
@@ -31,6 +33,18 @@ std::uint64_t packedRowsEnd(ByteAt&& byteAt, std::uint64_t at, std::uint64_t lim
             at += parts.after(what);
     }
     return at;
+}
+
+// The bytes that `rows` packed rows take from `at` (relative to the module's `start`), read
+// through the source a window at a time, at most `limit` bytes and one cell.
+inline std::uint64_t packedRowsSize(const Source& source, std::uint64_t start, std::uint64_t at,
+                                    std::uint64_t limit, unsigned rows, PackedParts parts) {
+    Cursor c(source, start, at);
+    auto byteAt = [&](std::uint64_t offset) {
+        c.seek(offset);
+        return c.u8();
+    };
+    return packedRowsEnd(byteAt, at, at + limit, rows, parts) - at;
 }
 
 }  // namespace formats

@@ -39,12 +39,7 @@ constexpr PackedParts kPtmParts{2, 2, 1};
 
 // Bytes of a packed pattern up to the end of its 64th row (or a bound on garbage).
 std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64_t at) {
-    Cursor c(source, start, at);
-    auto byteAt = [&](std::uint64_t offset) {
-        c.seek(offset);
-        return c.u8();
-    };
-    return packedRowsEnd(byteAt, at, at + kMaxPatternBytes, kRows, kPtmParts) - at;
+    return packedRowsSize(source, start, at, kMaxPatternBytes, kRows, kPtmParts);
 }
 
 }  // namespace

@@ -46,12 +46,7 @@ constexpr PackedParts kStxParts{2, 1, 2};
 
 // Bytes of a packed pattern from `at` to the end of its 64th row, at most kMaxPatternSize.
 std::uint64_t patternSize(const Source& source, std::uint64_t start, std::uint64_t at) {
-    Cursor c(source, start, at);
-    auto byteAt = [&](std::uint64_t offset) {
-        c.seek(offset);
-        return c.u8();
-    };
-    return packedRowsEnd(byteAt, at, at + kMaxPatternSize, kRows, kStxParts) - at;
+    return packedRowsSize(source, start, at, kMaxPatternSize, kRows, kStxParts);
 }
 
 }  // namespace
