@@ -7,6 +7,7 @@
 
 #include "formats/format.hpp"
 #include "formats/memory_source.hpp"
+#include "support/module_fixtures.hpp"
 #include "support/packers_fixtures.hpp"
 
 namespace {
@@ -111,6 +112,83 @@ TEST(P4x, TheAddressesAndTheFurthestSampleDecideTheEnd) {
     e = examineAs(Kind::P4X, v41);
     EXPECT_EQ(e.verdict, Verdict::Implausible);
     EXPECT_EQ(e.reason, "sample 1 finetune 64 not a multiple of 74");
+}
+
+// Images Music System with two patterns and two samples: sample i's header at 20 + 30 * i, the
+// song length at 950, the orders from 952, the offset of the sample data at 1080, the patterns
+// of 768 bytes from 1084.
+TEST(Ims, EachBrokenFieldMakesTheHitImplausibleWithItsReason) {
+    constexpr std::size_t s1 = 20, s2 = 20 + 30, s31 = 20 + 30 * 30;
+    const BrokenField cases[] = {
+        {"control byte in the title", [](std::string& m) { m[3] = 0x07; },
+         "title with 1 control bytes"},
+        {"control byte in a name", [](std::string& m) { m[s2 + 1] = 0x01; },
+         "sample 2 name with 1 control bytes"},
+        {"finetune byte set", [](std::string& m) { m[20 + 30 * 4 + 24] = 1; },
+         "sample 5 finetune byte 1 > 0"},
+        {"volume over 64", [](std::string& m) { m[s1 + 25] = 65; }, "sample 1 volume 65 > 64"},
+        {"length over 64 KiB", [](std::string& m) { put16be(m, s31 + 22, 0x8001); },
+         "sample 31 length in words 32769 > 32768"},
+        {"loop past the sample", [](std::string& m) { put16be(m, s2 + 26, 301); },
+         "sample 2 loop start in words 301 > 300"},
+        {"no sample data",
+         [](std::string& m) {
+             put16be(m, s1 + 22, 0), put16be(m, s2 + 22, 0), put16be(m, s2 + 26, 0);
+         },
+         "no sample has data"},
+        {"song length 0", [](std::string& m) { m[950] = 0; }, "song length 0 not in 1-128"},
+        {"restart past the song", [](std::string& m) { m[951] = 3; }, "restart position 3 > 2"},
+        {"sample data off the pattern steps",
+         [](std::string& m) { put32be(m, 1080, 1084 + 768 * 2 + 1); },
+         "sample data at 2621: not 1084 plus 768 bytes per pattern"},
+        {"sample data with no pattern", [](std::string& m) { put32be(m, 1080, 1084); },
+         "sample data at 1084: not 1084 plus 768 bytes per pattern"},
+        {"sample data after 129 patterns",
+         [](std::string& m) { put32be(m, 1080, 1084 + 768 * 129); },
+         "sample data at 100156: not 1084 plus 768 bytes per pattern"},
+        {"order past the patterns", [](std::string& m) { m[952 + 100] = 2; }, "order 100 2 > 1"},
+        {"note 50", [](std::string& m) { m[1084 + 768 + 3 * 7] = 50; },
+         "pattern 1 cell with first byte 0x32"},
+        {"sample 32 and up", [](std::string& m) { m[1084 + 3 * 5] = '\xBF'; },
+         "pattern 0 cell with first byte 0xBF"},
+    };
+    expectEachImplausible(Kind::IMS,
+                          fixtures::imsModule({.title = "BROKEN", .patterns = 2, .loops = true}),
+                          cases, std::size(cases));
+}
+
+// The offset of the sample data, not the orders, says how many patterns are stored.
+TEST(Ims, TheSampleDataOffsetDecidesThePatternsStored) {
+    std::string module = fixtures::imsModule({.patterns = 3});
+    module[950] = 1;                  // the song plays pattern 0 alone
+    module.replace(952, 3, 3, '\0');  // every order names it
+    const auto e = examineAs(Kind::IMS, module);
+    EXPECT_EQ(e.verdict, Verdict::Exact) << e.reason;
+    EXPECT_EQ(e.length, module.size());
+    EXPECT_EQ(e.title, "IMS FIXTURE");
+    // Cut inside the third pattern: the end is still the one the offset gives.
+    const auto cut = examineAs(Kind::IMS, module.substr(0, 1084 + 2 * 768 + 100));
+    EXPECT_EQ(cut.verdict, Verdict::Truncated) << cut.reason;
+    EXPECT_EQ(cut.length, module.size());
+}
+
+// The range search's pre-check passes at a header wherever it stands, in zeros or in junk, and
+// nowhere after it.
+TEST(Ims, ThePreCheckFindsAHeaderAtEachOffsetAndNothingElse) {
+    const formats::StructureFinder& finder = *formats::formatOf(Kind::IMS).structure;
+    const std::string header = fixtures::imsModule().substr(0, finder.span);
+    for (const bool junk : {false, true}) {
+        for (std::size_t at = 0; at < 1300; ++at) {
+            const std::size_t starts = 1301;  // searched: [0, starts)
+            std::string bytes = junk ? fixtures::filler(starts + finder.span, 21)
+                                     : std::string(starts + finder.span, '\0');
+            bytes.replace(at, header.size(), header);
+            const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+            EXPECT_EQ(finder.next(data, 0, starts), at) << (junk ? "junk" : "zeros") << " " << at;
+            EXPECT_EQ(finder.next(data, at + 1, starts), starts)
+                << (junk ? "junk" : "zeros") << " after " << at;
+        }
+    }
 }
 
 }  // namespace

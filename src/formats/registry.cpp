@@ -125,6 +125,7 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::PRU1, "PRU1", "pru1", kPru1, examinePru1, mayBePru1},
     {Kind::PRU2, "PRU2", "pru2", kPru2, examinePru2, mayBePru2},
     {Kind::P4X, "P4X", "p4x", kP4x, examineP4x, mayBeP4x},
+    {Kind::IMS, "IMS", "ims", {}, examineIms, nullptr, &kImsStructure},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table. A kind is

@@ -206,6 +206,12 @@ std::vector<KindFixture> kindCatalogue() {
          "", ""},
         {"p41a three positions", Kind::P4X,
          p4xModule({.tag = "P41A", .positions = 3, .samples = 3}), "", ""},
+        // Images Music System, found by its structure: openmpt123 0.6.9 does not load it, xmp does.
+        {"ims", Kind::IMS, imsModule(), "IMS FIXTURE", ""},
+        {"ims three patterns", Kind::IMS, imsModule({.title = "THREE", .patterns = 3}), "THREE",
+         ""},
+        {"ims looped sample", Kind::IMS,
+         imsModule({.title = "LOOPED", .patterns = 2, .loops = true}), "LOOPED", ""},
     };
 }
 

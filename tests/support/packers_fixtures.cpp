@@ -42,4 +42,37 @@ std::string p4xModule(const P4xShape& shape) {
     return b.bytes();
 }
 
+std::string imsModule(const ImsShape& shape) {
+    ByteWriter b;
+    b.text(shape.title, 20);
+    for (unsigned i = 0; i < 31; ++i) {
+        b.text(i == 0 ? "PIANO" : i == 1 && shape.loops ? "LOOP" : "", 22);
+        if (i == 0)
+            b.u16be(500).u8(0).u8(64).u16be(0).u16be(1);
+        else if (i == 1 && shape.loops)
+            b.u16be(300).u8(0).u8(48).u16be(150).u16be(150);
+        else
+            b.u16be(0).u8(0).u8(0).u16be(0).u16be(1);
+    }
+    b.u8(shape.patterns).u8(0);
+    for (unsigned i = 0; i < 128; ++i) b.u8(i < shape.patterns ? i : 0);
+    b.u32be(1084 + 768 * shape.patterns);
+    for (unsigned p = 0; p < shape.patterns; ++p) {
+        for (unsigned cell = 0; cell < 256; ++cell) {
+            // Row 0 channel 1: note 24 + p with sample 1; row 2 channel 2: note 12 with the
+            // last sample and effect C (volume) 0x20; the rest empty (note 63, no sample).
+            if (cell == 0)
+                b.u8(24 + p).u8(0x10).u8(0x00);
+            else if (cell == 2 * 4 + 1)
+                b.u8(12).u8(shape.loops ? 0x2C : 0x1C).u8(0x20);
+            else
+                b.u8(63).u8(0).u8(0);
+        }
+    }
+    for (unsigned k = 0; k < 1000; ++k) b.u8((k / 16) % 2 != 0 ? 0x28 : 0xD8);
+    if (shape.loops)
+        for (unsigned k = 0; k < 600; ++k) b.u8((k / 8) % 2 != 0 ? 0x30 : 0xD0);
+    return b.bytes();
+}
+
 }  // namespace fixtures

@@ -20,4 +20,14 @@ struct P4xShape {
 // bytes (looped over its second half), stored last.
 std::string p4xModule(const P4xShape& shape = {});
 
+struct ImsShape {
+    std::string_view title = "IMS FIXTURE";
+    unsigned patterns = 1;  // each plays two notes; the orders play them in turn
+    bool loops = false;     // a second sample, looped over its second half
+};
+
+// Images Music System: sample 1 of 1000 bytes (and sample 2 of 600 with `loops`), stored after
+// the patterns at the offset the header gives.
+std::string imsModule(const ImsShape& shape = {});
+
 }  // namespace fixtures
