@@ -5,8 +5,13 @@
 // 64 rows of 4 cells of 3 bytes (the sample's top bit and a note of 0-47, 63 for none; the
 // sample's low bits and the effect; its parameter). The samples follow at that offset, in
 // order; the module ends after the last.
+#include <bit>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/block.hpp"
 #include "formats/examiners.hpp"
@@ -77,11 +82,43 @@ bool headerPasses(const std::uint8_t* h) {
 
 static_assert(kImsStructure.span == ImsHeader::size);
 
-// The low byte of the offset of the sample data, the byte most data lacks where it stands, is
-// looked for with memchr; only where it stands are the rest of the pre-check's bytes read.
+// The starts are taken 64 at a time. Their order tables share 64 bytes, from the 63rd order
+// of the first start on, which must all be below 0x80 (an order names one of 128 patterns at
+// most): most groups of data end there. In the others, the low byte of the offset of the
+// sample data is looked for in all 64 starts at once, and only where it stands are the rest
+// of the pre-check's bytes read. The last starts, whose group would read past the bytes the
+// caller holds, are found with memchr on that low byte.
 std::size_t nextIms(const std::uint8_t* data, std::size_t from, std::size_t to) {
     constexpr std::size_t lowAt = ImsHeader::sampleData.at + 3;
     std::size_t p = from;
+#if defined(__SSE2__)
+    constexpr std::size_t shared = ImsHeader::orders + 63;
+    static_assert(shared + 64 <= ImsHeader::orders + ImsHeader::orderCount);
+    const auto load = [data](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    };
+    const __m128i low = _mm_set1_epi8(static_cast<char>(kOffsetLowByte));
+    const auto bits = [](__m128i m) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m)));
+    };
+    for (; p + 64 <= to; p += 64) {
+        const __m128i orders =
+            _mm_or_si128(_mm_or_si128(load(p + shared), load(p + shared + 16)),
+                         _mm_or_si128(load(p + shared + 32), load(p + shared + 48)));
+        if (_mm_movemask_epi8(orders) != 0) continue;
+        const __m128i l0 = _mm_cmpeq_epi8(load(p + lowAt), low);
+        const __m128i l1 = _mm_cmpeq_epi8(load(p + lowAt + 16), low);
+        const __m128i l2 = _mm_cmpeq_epi8(load(p + lowAt + 32), low);
+        const __m128i l3 = _mm_cmpeq_epi8(load(p + lowAt + 48), low);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(l0, l1), _mm_or_si128(l2, l3))) == 0)
+            continue;
+        for (std::uint64_t starts = bits(l0) | bits(l1) << 16 | bits(l2) << 32 | bits(l3) << 48;
+             starts != 0; starts &= starts - 1) {
+            const std::size_t start = p + static_cast<std::size_t>(std::countr_zero(starts));
+            if (headerPasses(data + start)) return start;
+        }
+    }
+#endif
     while (p < to) {
         const void* hit = std::memchr(data + p + lowAt, static_cast<int>(kOffsetLowByte), to - p);
         if (hit == nullptr) return to;
