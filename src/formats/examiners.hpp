@@ -104,5 +104,12 @@ bool mayBePru1(const Source& source, std::uint64_t start);
 // ProRunner 2, "SNT!" at 0.
 Examination examinePru2(const Source& source, std::uint64_t start);
 bool mayBePru2(const Source& source, std::uint64_t start);
+// The Player 4.0A, 4.0B and 4.1A, their tag at 0.
+Examination examineP4x(const Source& source, std::uint64_t start);
+bool mayBeP4x(const Source& source, std::uint64_t start);
+// Images Music System, found by its structure: the offset of the sample data at 1080.
+Examination examineIms(const Source& source, std::uint64_t start);
+std::size_t nextIms(const std::uint8_t* data, std::size_t from, std::size_t to);
+inline constexpr StructureFinder kImsStructure{1084, nextIms};
 
 }  // namespace formats

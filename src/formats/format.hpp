@@ -89,11 +89,12 @@ enum class Kind : std::uint8_t {
     ICE, SFX, DIGI, DSYM, ABK,
     ASYLUM, AMS, DMF, MT2, PLM,
     EMOD, PT36, OLDMED, MGT, SYMMOD, MUSX, FUCHS,
-    M15, PRU1, PRU2
+    M15, PRU1, PRU2,
+    P4X, IMS
 };
 // clang-format on
 // How many kinds there are: the registry has a row for each (checked where it is compiled).
-inline constexpr Kind kLastKind = Kind::PRU2;
+inline constexpr Kind kLastKind = Kind::IMS;
 inline constexpr std::size_t kKindCount = static_cast<std::size_t>(kLastKind) + 1;
 
 // The interactive scan keeps a fixed signature table of its own with the first nine kinds; the

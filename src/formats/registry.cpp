@@ -72,6 +72,8 @@ constexpr std::array<Signature, 1> kMusx{{{"MUSX", 0}}};
 constexpr std::array<Signature, 1> kFuchs{{{"SONG", 192}}};
 constexpr std::array<Signature, 1> kPru1{{{"SNT.", 1080}}};
 constexpr std::array<Signature, 1> kPru2{{{"SNT!", 0}}};
+// Group packers: the packed ProTracker variants of games.
+constexpr std::array<Signature, 3> kP4x{{{"P40A", 0}, {"P40B", 0}, {"P41A", 0}}};
 
 constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::MOD, "MOD", "mod", kMod, examineMod, mayBeMod},
@@ -122,6 +124,8 @@ constexpr std::array<Format, kKindCount> kFormats{{
     {Kind::M15, "M15", "stk", {}, examineM15, nullptr, &kM15Structure},
     {Kind::PRU1, "PRU1", "pru1", kPru1, examinePru1, mayBePru1},
     {Kind::PRU2, "PRU2", "pru2", kPru2, examinePru2, mayBePru2},
+    {Kind::P4X, "P4X", "p4x", kP4x, examineP4x, mayBeP4x},
+    {Kind::IMS, "IMS", "ims", {}, examineIms, nullptr, &kImsStructure},
 }};
 
 // One row per kind, in the order of the enum, so that `formatOf` can index the table. A kind is

@@ -4,6 +4,7 @@
 #include "support/amiga2_fixtures.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
+#include "support/packers_fixtures.hpp"
 #include "support/pc1_fixtures.hpp"
 #include "support/pc2_fixtures.hpp"
 #include "support/st15_fixtures.hpp"
@@ -198,6 +199,19 @@ std::vector<KindFixture> kindCatalogue() {
         // ProRunner 2 has no title.
         {"pru2", Kind::PRU2, pru2Module(), "", ""},
         {"pru2 three patterns", Kind::PRU2, pru2Module(3), "", ""},
+        // Group packers. The Player 4.x has no title; openmpt123 0.6.9 does not load it, xmp
+        // unpacks it.
+        {"p40a", Kind::P4X, p4xModule(), "", ""},
+        {"p40b two positions", Kind::P4X, p4xModule({.tag = "P40B", .positions = 2, .samples = 2}),
+         "", ""},
+        {"p41a three positions", Kind::P4X,
+         p4xModule({.tag = "P41A", .positions = 3, .samples = 3}), "", ""},
+        // Images Music System, found by its structure: openmpt123 0.6.9 does not load it, xmp does.
+        {"ims", Kind::IMS, imsModule(), "IMS FIXTURE", ""},
+        {"ims three patterns", Kind::IMS, imsModule({.title = "THREE", .patterns = 3}), "THREE",
+         ""},
+        {"ims looped sample", Kind::IMS,
+         imsModule({.title = "LOOPED", .patterns = 2, .loops = true}), "LOOPED", ""},
     };
 }
 
