@@ -29,7 +29,7 @@ first_cpu=${FIRST_CPU:-0}
 cpus() { echo "$first_cpu-$((first_cpu + $1 - 1))"; }
 
 if [ -d "$target" ]; then
-    bytes=$(find "$target" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d\n", s }')
+    bytes=$(find "$target" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f\n", s }')
     files=$(find "$target" -type f | wc -l)
     echo "tree: $target, $files files, $((bytes / 1048576)) MiB"
     warm() { find "$target" -type f -print0 | xargs -0 cat >/dev/null 2>&1 || true; }

@@ -27,7 +27,7 @@ best() {  # best wall time of RUNS runs of the command, in seconds
     echo "$bestTime"
 }
 
-bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d\n", s }')
+bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f\n", s }')
 files=$(find "$tree" -type f | wc -l)
 echo "tree: $tree, $files files, $((bytes / 1048576)) MiB"
 catTree

@@ -17,7 +17,7 @@ rounds=${ROUNDS:-9}
 binaries=("$bin")
 [ -n "${OTHER:-}" ] && binaries+=("$(realpath "$OTHER")")
 
-bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d\n", s }')
+bytes=$(find "$tree" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%.0f\n", s }')
 files=$(find "$tree" -type f | wc -l)
 echo "tree: $tree, $files files, $((bytes / 1048576)) MiB, $rounds rounds"
 find "$tree" -type f -print0 | xargs -0 cat >/dev/null 2>&1 || true  # into the page cache
