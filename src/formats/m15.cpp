@@ -323,8 +323,9 @@ Examination examineM15(const Source& source, std::uint64_t start) {
         }
     }
     const std::uint64_t patternBytes = std::uint64_t{patterns} * kPatternSize;
-    // Patterns cut by the input's end read as empty: only whole ones may show that none plays.
-    if (notes == 0 && !pastEnd(source, start, M15Header::size, patternBytes))
+    // Patterns cut by the input's end read as empty: only whole ones may show that none plays,
+    // or cells in the input that are data where a note would be.
+    if (notes == 0 && (badCells != 0 || !pastEnd(source, start, M15Header::size, patternBytes)))
         return implausible("no note in the patterns", title);
     return measured(source, start, M15Header::size + patternBytes + sampleBytes, std::move(title));
 }
