@@ -193,6 +193,29 @@ TEST(Formats, AnXmEndingInAnInstrumentWithoutSamplesCutInItsCount) {
     EXPECT_EQ(lowCut.reason, "ends at least 2 bytes past the end of the input");
 }
 
+// FastTracker 2 keeps an instrument's sample header even when the sample has no data, so many
+// XMs end with a 40-byte header of length 0. Cut in its name, the length, type and packing byte
+// before it still tell the data's size (none): 1 byte past the input's end. Cut in the packing
+// byte, the data may be ADPCM or plain, and the length is a minimum.
+TEST(Formats, AnXmEndingInASampleHeaderCutInItsName) {
+    std::string xm = fixtures::xmModule("EMPTY SAMPLE", 2);
+    xm += le32(263) + std::string(22, '\0') + std::string(1, '\0') + le16(1) + le32(40);
+    xm += std::string(263 - 33, '\0');
+    xm += std::string(40, '\0');  // length 0, no loop, no name
+    const auto whole = examine(Kind::XM, xm, 0);
+    ASSERT_EQ(whole.verdict, Verdict::Exact) << describe(whole);
+    ASSERT_EQ(whole.length, xm.size());
+
+    const auto nameCut = examine(Kind::XM, xm.substr(0, xm.size() - 22), 0);
+    EXPECT_EQ(nameCut.verdict, Verdict::Truncated) << describe(nameCut);
+    EXPECT_EQ(nameCut.length, xm.size());
+    EXPECT_EQ(nameCut.reason, "ends 22 bytes past the end of the input");
+
+    const auto packingCut = examine(Kind::XM, xm.substr(0, xm.size() - 23), 0);
+    EXPECT_EQ(packingCut.verdict, Verdict::Truncated) << describe(packingCut);
+    EXPECT_EQ(packingCut.reason, "ends at least 23 bytes past the end of the input");
+}
+
 TEST(Formats, TracksCutOffByTheEndOfTheInputGiveAGuessedLength) {
     // Events past the end read as zero, which stands for no event of the real size.
     const std::string ult = fixtures::ultModule();

@@ -130,7 +130,12 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         }
         std::uint64_t data = 0;
         for (unsigned s = 0; s < samples; ++s) {
-            if (w.stopsAt(source, start, kDefaultSampleHeader)) break;
+            // The length, type and packing byte decide the size of the data: a header that the
+            // input's end cuts after them, in its name, still tells it.
+            if (pastEnd(source, start, w.at, XmSample::packing.end())) {
+                w.stopsAt(source, start, kDefaultSampleHeader);
+                break;
+            }
             const Block smp(source, start, w.at, kDefaultSampleHeader);
             const std::uint32_t length = smp.get(XmSample::length);
             // ModPlug's 4-bit ADPCM: half the bytes and a 16-byte table.
