@@ -110,27 +110,28 @@ TEST_P(RealModules, InsideOtherDataAndCutShortTheLengthStays) {
     const Shipped& s = GetParam();
     const auto files = filesOf(s);
     if (files.empty()) GTEST_SKIP() << "install " << s.package;
-    // The smallest file of the set keeps the test quick.
-    const fs::path path = *std::min_element(files.begin(), files.end(), [](auto& a, auto& b) {
-        return fs::file_size(a) < fs::file_size(b);
-    });
-    const std::string module = contents(path);
-    const auto alone = formats::formatOf(s.kind).examine(formats::MemorySource(module), 0);
-    ASSERT_EQ(alone.verdict, formats::Verdict::Exact) << path;
-
+    // Every file: trackers end modules differently (an instrument without samples, a sample
+    // header without data), and a cut in the last byte lands in whatever comes last.
     const std::string junk = fixtures::filler(4321, 17);
-    const std::string inside = junk + module + junk;
-    const auto e = formats::formatOf(s.kind).examine(formats::MemorySource(inside), junk.size());
-    EXPECT_EQ(e.verdict, formats::Verdict::Exact) << path << ": " << e.reason;
-    EXPECT_EQ(e.length, alone.length) << path;
-    EXPECT_EQ(e.title, alone.title) << path;
+    for (const fs::path& path : files) {
+        const std::string module = contents(path);
+        const auto alone = formats::formatOf(s.kind).examine(formats::MemorySource(module), 0);
+        ASSERT_EQ(alone.verdict, formats::Verdict::Exact) << path;
 
-    // Cut in its last byte, every header is still there.
-    const std::string cut = junk + module.substr(0, alone.length - 1);
-    const auto t = formats::formatOf(s.kind).examine(formats::MemorySource(cut), junk.size());
-    EXPECT_EQ(t.verdict, formats::Verdict::Truncated) << path;
-    EXPECT_EQ(t.length, alone.length) << path;
-    EXPECT_EQ(t.reason, "ends 1 byte past the end of the input") << path;
+        const std::string inside = junk + module + junk;
+        const auto e =
+            formats::formatOf(s.kind).examine(formats::MemorySource(inside), junk.size());
+        EXPECT_EQ(e.verdict, formats::Verdict::Exact) << path << ": " << e.reason;
+        EXPECT_EQ(e.length, alone.length) << path;
+        EXPECT_EQ(e.title, alone.title) << path;
+
+        // Cut in its last byte, every header is still there.
+        const std::string cut = junk + module.substr(0, alone.length - 1);
+        const auto t = formats::formatOf(s.kind).examine(formats::MemorySource(cut), junk.size());
+        EXPECT_EQ(t.verdict, formats::Verdict::Truncated) << path;
+        EXPECT_EQ(t.length, alone.length) << path;
+        EXPECT_EQ(t.reason, "ends 1 byte past the end of the input") << path;
+    }
 }
 
 // Named by kind and package: MOD_ironseed_data.
