@@ -229,8 +229,9 @@ std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to) 
     };
     for (; c + 64 < to; c += 64) {
         // The last 16 bytes of those 64 first, eight at a time: most groups end there, so four
-        // groups are tried at once where they fit.
-        if (c + 4 * 64 < to && fails(c) & fails(c + 64) & fails(c + 128) & fails(c + 192)) {
+        // groups are tried at once where they fit (as numbers, so all four run without a branch).
+        if (c + 4 * 64 < to &&
+            (int{fails(c)} & int{fails(c + 64)} & int{fails(c + 128)} & int{fails(c + 192)}) != 0) {
             c += 3 * 64;
             continue;
         }
