@@ -10,8 +10,9 @@ jobs=$(nproc)
 "$top/scripts/ensure-packages.sh" cmake ninja-build g++ libncurses-dev libgtest-dev nettle-dev pkgconf libopenmpt-dev \
   nlohmann-json3-dev tmux file openmpt123 sound-icons clang
 # Players that check the module builders, and game data packages with real MOD, S3M, XM and IT
-# files for the formats tests.
-"$top/scripts/ensure-packages.sh" xmp ironseed-data gl-117-data heroes-sound-tracks biniax2-data
+# files for the formats tests (the small games among them share one set of SDL libraries).
+"$top/scripts/ensure-packages.sh" xmp ironseed-data gl-117-data heroes-sound-tracks biniax2-data \
+  ballz-data vor dodgindiamond2 vectoroids rockdodger
 
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build"

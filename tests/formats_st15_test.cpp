@@ -113,6 +113,24 @@ TEST(M15, BadCellsUpToTheToleranceAndCutPatternsKeepTheModule) {
     EXPECT_EQ(cut.length, fixtures::m15Module().size());
 }
 
+// Cut patterns whose cells in the input hold data that names no note, and no note, are no
+// module's: a header of small numbers near the end of an image read this way.
+TEST(M15, CutPatternsOfBadCellsWithoutANoteMakeTheHitImplausible) {
+    std::string module = fixtures::m15Module();
+    put16be(module, 600, 0x0101);      // no period
+    put16be(module, 600 + 4, 0x0201);  // no period
+    const auto e = examineM15(module.substr(0, 600 + 16));
+    EXPECT_EQ(e.verdict, Verdict::Implausible) << e.reason;
+    EXPECT_EQ(e.reason, "no note in the patterns");
+
+    // One cell of data before a note in the input keeps it.
+    std::string oneBad = fixtures::m15Module();
+    put16be(oneBad, 600 + 8, 0x0101);
+    const auto kept = examineM15(oneBad.substr(0, 600 + 16));
+    EXPECT_EQ(kept.verdict, Verdict::Truncated) << kept.reason;
+    EXPECT_EQ(kept.length, oneBad.size());
+}
+
 // The pre-check passes at a header's start wherever it lies in the bytes searched (in groups
 // of 64 starts tried four at a time or alone, at a group's first or last start, among the few
 // starts taken one by one at the end), and nowhere else: in zeros and in junk.

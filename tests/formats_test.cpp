@@ -170,6 +170,52 @@ TEST(Formats, HeadersCutOffByTheEndOfTheInputGiveAMinimumLength) {
     }
 }
 
+// MilkyTracker stores instruments without samples as bare 29-byte headers, last among them.
+// Cut in the sample count's high byte, the count is still known (it is at most 32): the module
+// ends with that header, 1 byte past the input's end. Cut before the low byte, the instrument
+// may hold samples, and the length is a minimum.
+TEST(Formats, AnXmEndingInAnInstrumentWithoutSamplesCutInItsCount) {
+    std::string xm = fixtures::xmModule("EMPTY LAST", 2);
+    const std::size_t emptyAt = xm.size();
+    xm += le32(29) + std::string(22, '\0') + std::string(3, '\0');
+    ASSERT_EQ(xm.size(), emptyAt + 29);
+    const auto whole = examine(Kind::XM, xm, 0);
+    ASSERT_EQ(whole.verdict, Verdict::Exact) << describe(whole);
+    ASSERT_EQ(whole.length, xm.size());
+
+    const auto highCut = examine(Kind::XM, xm.substr(0, xm.size() - 1), 0);
+    EXPECT_EQ(highCut.verdict, Verdict::Truncated) << describe(highCut);
+    EXPECT_EQ(highCut.length, xm.size());
+    EXPECT_EQ(highCut.reason, "ends 1 byte past the end of the input");
+
+    const auto lowCut = examine(Kind::XM, xm.substr(0, xm.size() - 2), 0);
+    EXPECT_EQ(lowCut.verdict, Verdict::Truncated) << describe(lowCut);
+    EXPECT_EQ(lowCut.reason, "ends at least 2 bytes past the end of the input");
+}
+
+// FastTracker 2 keeps an instrument's sample header even when the sample has no data, so many
+// XMs end with a 40-byte header of length 0. Cut in its name, the length, type and packing byte
+// before it still tell the data's size (none): 1 byte past the input's end. Cut in the packing
+// byte, the data may be ADPCM or plain, and the length is a minimum.
+TEST(Formats, AnXmEndingInASampleHeaderCutInItsName) {
+    std::string xm = fixtures::xmModule("EMPTY SAMPLE", 2);
+    xm += le32(263) + std::string(22, '\0') + std::string(1, '\0') + le16(1) + le32(40);
+    xm += std::string(263 - 33, '\0');
+    xm += std::string(40, '\0');  // length 0, no loop, no name
+    const auto whole = examine(Kind::XM, xm, 0);
+    ASSERT_EQ(whole.verdict, Verdict::Exact) << describe(whole);
+    ASSERT_EQ(whole.length, xm.size());
+
+    const auto nameCut = examine(Kind::XM, xm.substr(0, xm.size() - 22), 0);
+    EXPECT_EQ(nameCut.verdict, Verdict::Truncated) << describe(nameCut);
+    EXPECT_EQ(nameCut.length, xm.size());
+    EXPECT_EQ(nameCut.reason, "ends 22 bytes past the end of the input");
+
+    const auto packingCut = examine(Kind::XM, xm.substr(0, xm.size() - 23), 0);
+    EXPECT_EQ(packingCut.verdict, Verdict::Truncated) << describe(packingCut);
+    EXPECT_EQ(packingCut.reason, "ends at least 23 bytes past the end of the input");
+}
+
 TEST(Formats, TracksCutOffByTheEndOfTheInputGiveAGuessedLength) {
     // Events past the end read as zero, which stands for no event of the real size.
     const std::string ult = fixtures::ultModule();

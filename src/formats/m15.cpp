@@ -237,7 +237,7 @@ std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to) 
     };
     for (; c + 64 < to; c += 64) {
         // The last 16 bytes of those 64 first, eight at a time: most groups end there, so four
-        // groups are tried at once where they fit.
+        // groups are tried at once where they fit (as numbers, so all four run without a branch).
         if (c + 4 * 64 < to &&
             (int{fails(c)} & int{fails(c + 64)} & int{fails(c + 128)} & int{fails(c + 192)}) != 0) {
             c += 3 * 64;
@@ -332,8 +332,9 @@ Examination examineM15(const Source& source, std::uint64_t start) {
         }
     }
     const std::uint64_t patternBytes = std::uint64_t{patterns} * kPatternSize;
-    // Patterns cut by the input's end read as empty: only whole ones may show that none plays.
-    if (notes == 0 && !pastEnd(source, start, M15Header::size, patternBytes))
+    // Patterns cut by the input's end read as empty: only whole ones may show that none plays,
+    // or cells in the input that are data where a note would be.
+    if (notes == 0 && (badCells != 0 || !pastEnd(source, start, M15Header::size, patternBytes)))
         return implausible("no note in the patterns", title);
     return measured(source, start, M15Header::size + patternBytes + sampleBytes, std::move(title));
 }

@@ -102,11 +102,15 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         w.instruments = i;
         w.instrumentsEnd = w.at;
         // Size, name, type and sample count; the sample header size follows only when needed.
-        if (w.stopsAt(source, start, XmInstrument::withoutSamples)) return;
-        const std::string number = std::to_string(i + 1);
+        // An input that ends in the count's high byte still tells an instrument without
+        // samples: a count is at most 32, so the low byte in the input is all of it.
         const Block ins(source, start, w.at, kInstrumentFixed);
         const std::uint32_t size = ins.get(XmInstrument::headerSize);
         const unsigned samples = ins.get(XmInstrument::samples);
+        const bool countCut = pastEnd(source, start, w.at, XmInstrument::samples.at + 1);
+        if ((countCut || samples != 0) && w.stopsAt(source, start, XmInstrument::withoutSamples))
+            return;
+        const std::string number = std::to_string(i + 1);
         if (auto reason = requireRange("sample count", samples, 0, kMaxSamplesPerInstrument)) {
             w.error = "instrument " + number + " " + *reason;
             return;
@@ -126,7 +130,12 @@ void walkInstruments(const Source& source, std::uint64_t start, unsigned instrum
         }
         std::uint64_t data = 0;
         for (unsigned s = 0; s < samples; ++s) {
-            if (w.stopsAt(source, start, kDefaultSampleHeader)) break;
+            // The length, type and packing byte decide the size of the data: a header that the
+            // input's end cuts after them, in its name, still tells it.
+            if (pastEnd(source, start, w.at, XmSample::packing.end())) {
+                w.stopsAt(source, start, kDefaultSampleHeader);
+                break;
+            }
             const Block smp(source, start, w.at, kDefaultSampleHeader);
             const std::uint32_t length = smp.get(XmSample::length);
             // ModPlug's 4-bit ADPCM: half the bytes and a 16-byte table.
