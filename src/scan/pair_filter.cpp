@@ -1,7 +1,10 @@
+
+
 #include "scan/pair_filter.hpp"
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <vector>
 
 namespace scan {
@@ -12,20 +15,41 @@ unsigned pairIndex(const char* p) {
            (static_cast<unsigned>(static_cast<unsigned char>(p[1])) << 8);
 }
 
-// The nibble sets of one bucket, one bit per nibble value.
+// The nibble sets of one bucket at the four places the filter tests, one bit per nibble value.
 struct NibbleSets {
-    std::uint16_t lo0 = 0, hi0 = 0, lo1 = 0, hi1 = 0;
+    std::array<std::uint16_t, 4> lo{}, hi{};
 
-    [[nodiscard]] NibbleSets with(unsigned pair) const {
-        const unsigned b0 = pair & 0xff, b1 = pair >> 8;
-        return {static_cast<std::uint16_t>(lo0 | 1u << (b0 & 15)),
-                static_cast<std::uint16_t>(hi0 | 1u << (b0 >> 4)),
-                static_cast<std::uint16_t>(lo1 | 1u << (b1 & 15)),
-                static_cast<std::uint16_t>(hi1 | 1u << (b1 >> 4))};
+    [[nodiscard]] NibbleSets with(const NibbleSets& other) const {
+        NibbleSets sum = *this;
+        for (std::size_t i = 0; i < 4; ++i) {
+            sum.lo[i] = static_cast<std::uint16_t>(sum.lo[i] | other.lo[i]);
+            sum.hi[i] = static_cast<std::uint16_t>(sum.hi[i] | other.hi[i]);
+        }
+        return sum;
     }
-    // The number of byte pairs that pass the bucket's four lookups.
-    [[nodiscard]] int passing() const {
-        return std::popcount(lo0) * std::popcount(hi0) * std::popcount(lo1) * std::popcount(hi1);
+    // How often four bytes of ordinary data pass the bucket's lookups: the product of the
+    // weights of the bytes that pass at each place.
+    [[nodiscard]] std::int64_t passing() const {
+        std::int64_t n = 1;
+        for (std::size_t i = 0; i < 4; ++i) n *= weightOf(lo[i], hi[i]);
+        return n;
+    }
+
+  private:
+    // About how often a byte occurs in data, relative to most bytes: zeros fill much of
+    // programs and images, small numbers and spaces much of the rest, and a bucket that lets
+    // them pass hands back many groups.
+    static constexpr unsigned byteWeight(unsigned b) {
+        if (b == 0) return 64;
+        if (b < 0x10 || b == 0x20) return 8;
+        if (b == 0xFF) return 4;
+        return 1;
+    }
+    static unsigned weightOf(std::uint16_t lo, std::uint16_t hi) {
+        unsigned w = 0;
+        for (unsigned b = 0; b < 256; ++b)
+            if ((lo >> (b & 15) & 1) != 0 && (hi >> (b >> 4) & 1) != 0) w += byteWeight(b);
+        return w;
     }
 };
 
@@ -45,11 +69,14 @@ unsigned pairOfKey(unsigned key) {
     return key & 0xffff;
 }
 
-// Spreads the distinct keys over the buckets so that few pairs besides their own pass the
-// nibble test: each goes first to the bucket whose set of passing pairs grows least, then
-// single keys move between buckets while that lowers the total number of passing pairs. The
-// two keys of one pair never share a bucket.
-std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys) {
+// Spreads the distinct keys over the buckets so that little data besides their own literals
+// passes the four nibble tests: each goes first to the bucket whose passing share of data
+// grows least, then single keys move between buckets while that lowers the total. Weighing
+// all four places (not the pair alone) keeps the groups handed to the matchers few, which is
+// what costs: the pair test alone then skips fewer groups, so the SIMD paths test all four
+// places before they branch. The two keys of one pair never share a bucket.
+std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys,
+                                    const std::vector<NibbleSets>& keySets) {
     constexpr unsigned kNone = PairFilter::kBuckets;
     std::vector<unsigned> bucket(keys.size(), kNone);
     std::array<NibbleSets, PairFilter::kBuckets> sets{};
@@ -59,37 +86,37 @@ std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys) {
         return true;
     };
     const auto growth = [&](std::size_t i, unsigned k) {
-        return sets[k].with(pairOfKey(keys[i])).passing() - sets[k].passing();
+        return sets[k].with(keySets[i]).passing() - sets[k].passing();
     };
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        int bestGrowth = 1 << 30;
+        std::int64_t bestGrowth = std::numeric_limits<std::int64_t>::max();
         unsigned best = 0;
         for (unsigned k = 0; k < PairFilter::kBuckets; ++k) {
             if (!allowed(i, k)) continue;
-            if (const int g = growth(i, k); g < bestGrowth) {
+            if (const std::int64_t g = growth(i, k); g < bestGrowth) {
                 best = k;
                 bestGrowth = g;
             }
         }
         bucket[i] = best;
-        sets[best] = sets[best].with(pairOfKey(keys[i]));
+        sets[best] = sets[best].with(keySets[i]);
     }
     const auto setOf = [&](unsigned k, std::size_t without) {
         NibbleSets set;
         for (std::size_t j = 0; j < keys.size(); ++j)
-            if (bucket[j] == k && j != without) set = set.with(pairOfKey(keys[j]));
+            if (bucket[j] == k && j != without) set = set.with(keySets[j]);
         return set;
     };
     for (int round = 0; round < 64; ++round) {
         bool moved = false;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const unsigned from = bucket[i];
-            const int gain = sets[from].passing() - setOf(from, i).passing();
+            const std::int64_t gain = sets[from].passing() - setOf(from, i).passing();
             unsigned best = from;
-            int bestGrowth = gain;
+            std::int64_t bestGrowth = gain;
             for (unsigned k = 0; k < PairFilter::kBuckets; ++k) {
                 if (k == from || !allowed(i, k)) continue;
-                if (const int g = growth(i, k); g < bestGrowth) {
+                if (const std::int64_t g = growth(i, k); g < bestGrowth) {
                     best = k;
                     bestGrowth = g;
                 }
@@ -97,7 +124,7 @@ std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys) {
             if (best == from) continue;
             bucket[i] = best;
             sets[from] = setOf(from, keys.size());
-            sets[best] = sets[best].with(pairOfKey(keys[i]));
+            sets[best] = sets[best].with(keySets[i]);
             moved = true;
         }
         if (!moved) break;
@@ -113,14 +140,29 @@ PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath p
       path_(choosePath(path)) {
     // Literals with the same key share its bucket.
     std::vector<unsigned> keys;
+    std::vector<NibbleSets> keySets;
     std::vector<std::size_t> keyOf(literals.size());
     for (std::size_t i = 0; i < literals.size(); ++i) {
         const unsigned key = pairIndex(literals[i].data()) | (literals[i].size() == 2 ? kShort : 0);
         const auto at = std::find(keys.begin(), keys.end(), key);
         keyOf[i] = static_cast<std::size_t>(at - keys.begin());
-        if (at == keys.end()) keys.push_back(key);
+        if (at == keys.end()) {
+            keys.push_back(key);
+            keySets.emplace_back();
+        }
+        // The bytes the key's literals hold at each place; any byte past a literal's end.
+        NibbleSets& set = keySets[keyOf[i]];
+        for (std::size_t at = 0; at < 4; ++at) {
+            if (at >= literals[i].size()) {
+                set.lo[at] = set.hi[at] = 0xFFFF;
+                continue;
+            }
+            const auto b = static_cast<unsigned char>(literals[i][at]);
+            set.lo[at] = static_cast<std::uint16_t>(set.lo[at] | 1u << (b & 15));
+            set.hi[at] = static_cast<std::uint16_t>(set.hi[at] | 1u << (b >> 4));
+        }
     }
-    const std::vector<unsigned> bucket = assignBuckets(keys);
+    const std::vector<unsigned> bucket = assignBuckets(keys, keySets);
     for (std::size_t i = 0; i < literals.size(); ++i)
         bucketOf_[i] = static_cast<std::uint8_t>(bucket[keyOf[i]]);
 

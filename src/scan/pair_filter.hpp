@@ -6,8 +6,9 @@
 // some literal of bucket k (four table lookups); the portable path looks the pair up in a
 // table of 65536 entries. Buckets decide only how many candidates pass: the matchers verify
 // every candidate in full, so results never depend on the buckets. Most pairs that pass begin
-// no literal ("MT" not followed by "M"); before handing such a group back, the SIMD paths check
-// the third and fourth bytes the same way (a literal shorter than that lets any byte pass).
+// no literal ("MT" not followed by "M"); the SIMD paths check the third and fourth bytes the
+// same way before they hand a group back (a literal shorter than that lets any byte pass), and
+// the buckets are chosen for few passes at all four places in ordinary data.
 #pragma once
 
 #include <array>
