@@ -9,7 +9,9 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -78,6 +80,39 @@ bool headerPasses(const std::uint8_t* h) {
            h[ImsHeader::samples + 30 * ImsSample::size + ImsSample::finetune.at] == 0;
 }
 
+#if defined(__x86_64__)
+// The same search with AVX-512BW, 64 starts a step: the shared order bytes, the low byte of the
+// offset and the zero byte that begins it are tested at once, so that one branch, rarely taken,
+// decides each step. Returns the first start that passes, else where the steps stopped (the
+// last starts are the caller's).
+__attribute__((target("avx512bw"))) std::size_t nextImsAvx512(const std::uint8_t* data,
+                                                              std::size_t& p, std::size_t to) {
+    constexpr std::size_t lowAt = ImsHeader::sampleData.at + 3, zeroAt = ImsHeader::sampleData.at;
+    constexpr std::size_t shared = ImsHeader::orders + 63;
+    static_assert(shared + 64 <= ImsHeader::orders + ImsHeader::orderCount);
+    const __m512i top = _mm512_set1_epi8(static_cast<char>(0x80));
+    const __m512i low = _mm512_set1_epi8(static_cast<char>(kOffsetLowByte));
+    for (; p + 64 <= to; p += 64) {
+        const __m512i orders = _mm512_loadu_si512(data + p + shared);
+        const std::uint64_t ordersGood = _mm512_test_epi8_mask(orders, top) == 0 ? ~0ull : 0;
+        std::uint64_t starts =
+            ordersGood & _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + p + lowAt), low) &
+            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + p + zeroAt), _mm512_setzero_si512());
+        if (starts == 0) continue;
+        for (; starts != 0; starts &= starts - 1) {
+            const std::size_t start = p + static_cast<std::size_t>(std::countr_zero(starts));
+            if (headerPasses(data + start)) return start;
+        }
+    }
+    return to;
+}
+
+bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512bw") != 0;
+    return has;
+}
+#endif
+
 }  // namespace
 
 static_assert(kImsStructure.span == ImsHeader::size);
@@ -87,10 +122,16 @@ static_assert(kImsStructure.span == ImsHeader::size);
 // most): most groups of data end there. In the others, the low byte of the offset of the
 // sample data is looked for in all 64 starts at once, and only where it stands are the rest
 // of the pre-check's bytes read. The last starts, whose group would read past the bytes the
-// caller holds, are found with memchr on that low byte.
+// caller holds, are found with memchr on that low byte. Where the CPU has AVX-512BW, the
+// groups are taken by nextImsAvx512 instead.
 std::size_t nextIms(const std::uint8_t* data, std::size_t from, std::size_t to) {
     constexpr std::size_t lowAt = ImsHeader::sampleData.at + 3;
     std::size_t p = from;
+#if defined(__x86_64__)
+    if (hasAvx512()) {
+        if (const std::size_t found = nextImsAvx512(data, p, to); found < to) return found;
+    }
+#endif
 #if defined(__SSE2__)
     constexpr std::size_t shared = ImsHeader::orders + 63;
     static_assert(shared + 64 <= ImsHeader::orders + ImsHeader::orderCount);

@@ -36,19 +36,16 @@ struct NibbleSets {
     }
 
   private:
-    // About how often a byte occurs in data, relative to most bytes: zeros fill much of
+    // About how often the bytes with these nibbles occur in data, relative to most bytes (1
+    // each): a zero 64, the other bytes below 0x10 and the space 8, 0xFF 4. Zeros fill much of
     // programs and images, small numbers and spaces much of the rest, and a bucket that lets
     // them pass hands back many groups.
-    static constexpr unsigned byteWeight(unsigned b) {
-        if (b == 0) return 64;
-        if (b < 0x10 || b == 0x20) return 8;
-        if (b == 0xFF) return 4;
-        return 1;
-    }
-    static unsigned weightOf(std::uint16_t lo, std::uint16_t hi) {
-        unsigned w = 0;
-        for (unsigned b = 0; b < 256; ++b)
-            if ((lo >> (b & 15) & 1) != 0 && (hi >> (b >> 4) & 1) != 0) w += byteWeight(b);
+    static std::int64_t weightOf(std::uint16_t lo, std::uint16_t hi) {
+        const auto has = [](std::uint16_t set, unsigned n) { return (set >> n & 1) != 0; };
+        std::int64_t w = std::popcount(lo) * std::popcount(hi);
+        if (has(hi, 0)) w += 7 * std::popcount(lo) + (has(lo, 0) ? 56 : 0);
+        if (has(hi, 2) && has(lo, 0)) w += 7;
+        if (has(hi, 15) && has(lo, 15)) w += 3;
         return w;
     }
 };
