@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include "cli/structure_scan.hpp"
 #include "scan/literal_matcher.hpp"
@@ -41,10 +40,11 @@ class CandidateQueue {
     [[nodiscard]] bool empty() const { return size_ == 0; }
 
     void push(const Candidate& c) {
-        std::deque<Candidate>& lane = lanes_[laneOf_[c.literal]];
-        auto at = lane.end();
-        while (at != lane.begin() && LaterStart()(*(at - 1), c)) --at;
-        lane.insert(at, c);
+        Lane& lane = lanes_[laneOf_[c.literal]];
+        const auto first = lane.items.begin() + static_cast<std::ptrdiff_t>(lane.head);
+        auto at = lane.items.end();
+        while (at != first && LaterStart()(*(at - 1), c)) --at;
+        lane.items.insert(at, c);
         ++size_;
         earliest_ = earliest();
     }
@@ -52,12 +52,31 @@ class CandidateQueue {
     [[nodiscard]] const Candidate& top() const { return lanes_[earliest_].front(); }
 
     void pop() {
-        lanes_[earliest_].pop_front();
+        Lane& lane = lanes_[earliest_];
+        if (++lane.head == lane.items.size()) {
+            lane.items.clear();
+            lane.head = 0;
+        } else if (lane.head >= kCompactFrom && 2 * lane.head >= lane.items.size()) {
+            // A flood that never empties the lane: the taken front is dropped now and then.
+            lane.items.erase(lane.items.begin(),
+                             lane.items.begin() + static_cast<std::ptrdiff_t>(lane.head));
+            lane.head = 0;
+        }
         --size_;
         earliest_ = earliest();
     }
 
   private:
+    // A header offset's candidates from `head` on; those before it are taken. Empty, it holds
+    // no memory: most inputs have no hit for most offsets (a deque allocates when made).
+    static constexpr std::size_t kCompactFrom = 4096;
+    struct Lane {
+        std::vector<Candidate> items;
+        std::size_t head = 0;
+        [[nodiscard]] bool empty() const { return head == items.size(); }
+        [[nodiscard]] const Candidate& front() const { return items[head]; }
+    };
+
     [[nodiscard]] std::size_t earliest() const {
         std::size_t best = lanes_.size();
         for (std::size_t i = 0; i < lanes_.size(); ++i)
@@ -68,7 +87,7 @@ class CandidateQueue {
     }
 
     std::vector<std::size_t> laneOf_;  // by literal
-    std::vector<std::deque<Candidate>> lanes_;
+    std::vector<Lane> lanes_;
     std::size_t size_ = 0;
     std::size_t earliest_ = 0;  // the lane whose front is top()
 };
