@@ -27,20 +27,14 @@ struct LaterStart {
 // hit flood costs a few steps a hit, not a heap's walk.
 class CandidateQueue {
   public:
-    explicit CandidateQueue(const std::vector<Scanner::Literal>& literals) {
-        std::vector<std::int64_t> offsets;
-        for (const Scanner::Literal& lit : literals) {
-            auto it = std::find(offsets.begin(), offsets.end(), lit.headerOffset);
-            if (it == offsets.end()) it = offsets.insert(offsets.end(), lit.headerOffset);
-            laneOf_.push_back(static_cast<std::size_t>(it - offsets.begin()));
-        }
-        lanes_.resize(offsets.size());
-    }
+    // `lanes`: the distinct header offsets of `literals`, each literal's lane its own.
+    CandidateQueue(const std::vector<Scanner::Literal>& literals, std::size_t lanes)
+        : literals_(literals), lanes_(lanes) {}
 
     [[nodiscard]] bool empty() const { return size_ == 0; }
 
     void push(const Candidate& c) {
-        Lane& lane = lanes_[laneOf_[c.literal]];
+        Lane& lane = lanes_[literals_[c.literal].lane];
         const auto first = lane.items.begin() + static_cast<std::ptrdiff_t>(lane.head);
         auto at = lane.items.end();
         while (at != first && LaterStart()(*(at - 1), c)) --at;
@@ -86,7 +80,7 @@ class CandidateQueue {
         return best;
     }
 
-    std::vector<std::size_t> laneOf_;  // by literal
+    const std::vector<Scanner::Literal>& literals_;
     std::vector<Lane> lanes_;
     std::size_t size_ = 0;
     std::size_t earliest_ = 0;  // the lane whose front is top()
@@ -228,7 +222,7 @@ class FileDecider::State {
           file_(file),
           source_(file),
           work_(formats::Work::allowanceFor(file.size()), &stop),
-          pending_(scanner.literals_) {
+          pending_(scanner.literals_, scanner.lanes_) {
         source_.setWork(&work_);
     }
 
@@ -505,6 +499,13 @@ Scanner::Scanner(ScanSettings settings) : settings_(std::move(settings)) {
         structure_->add(format, static_cast<std::uint32_t>(literals_.size()));
         literals_.push_back({&format, {}, 0});
     }
+    std::vector<std::int64_t> offsets;
+    for (Literal& lit : literals_) {
+        auto it = std::find(offsets.begin(), offsets.end(), lit.headerOffset);
+        if (it == offsets.end()) it = offsets.insert(offsets.end(), lit.headerOffset);
+        lit.lane = static_cast<std::size_t>(it - offsets.begin());
+    }
+    lanes_ = offsets.size();
 }
 
 Scanner::~Scanner() = default;

@@ -180,6 +180,9 @@ class Scanner {
         const formats::Format* format;
         std::string_view bytes;
         std::int64_t headerOffset;
+        // Which of the distinct header offsets this is: the queue of waiting candidates keeps
+        // one lane for each.
+        std::size_t lane = 0;
     };
 
   private:
@@ -192,6 +195,7 @@ class Scanner {
     // no such kind is asked for.
     std::unique_ptr<StructureSearch> structure_;
     std::uint64_t maxHeaderOffset_ = 0;
+    std::size_t lanes_ = 0;  // distinct header offsets
 };
 
 }  // namespace cli
