@@ -22,7 +22,7 @@ std::vector<std::string_view> enabledBytes(SignatureMask enabled) {
 }  // namespace
 
 ChunkMatcher::ChunkMatcher(SignatureMask enabled, MatcherPath path)
-    : filter_(enabledBytes(enabled), path),
+    : filter_(enabledBytes(enabled), path, PairFilter::Buckets::Pairs),
       enabled_(enabled),
       byPair_(std::make_unique<std::uint16_t[]>(65536)) {
     static_assert(kSignatureCount <= 16, "signature masks per byte pair are 16 bits wide");

@@ -29,8 +29,12 @@ struct NibbleSets {
     }
     // How often four bytes of ordinary data pass the bucket's lookups: the product of the
     // weights of the bytes that pass at each place.
-    [[nodiscard]] std::int64_t passing() const {
+    [[nodiscard]] std::int64_t passing(PairFilter::Buckets buckets) const {
         std::int64_t n = 1;
+        if (buckets == PairFilter::Buckets::Pairs) {
+            for (std::size_t i = 0; i < 2; ++i) n *= std::popcount(lo[i]) * std::popcount(hi[i]);
+            return n;
+        }
         for (std::size_t i = 0; i < 4; ++i) n *= weightOf(lo[i], hi[i]);
         return n;
     }
@@ -73,7 +77,8 @@ unsigned pairOfKey(unsigned key) {
 // what costs: the pair test alone then skips fewer groups, so the SIMD paths test all four
 // places before they branch. The two keys of one pair never share a bucket.
 std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys,
-                                    const std::vector<NibbleSets>& keySets) {
+                                    const std::vector<NibbleSets>& keySets,
+                                    PairFilter::Buckets how) {
     constexpr unsigned kNone = PairFilter::kBuckets;
     std::vector<unsigned> bucket(keys.size(), kNone);
     std::array<NibbleSets, PairFilter::kBuckets> sets{};
@@ -83,7 +88,7 @@ std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys,
         return true;
     };
     const auto growth = [&](std::size_t i, unsigned k) {
-        return sets[k].with(keySets[i]).passing() - sets[k].passing();
+        return sets[k].with(keySets[i]).passing(how) - sets[k].passing(how);
     };
     for (std::size_t i = 0; i < keys.size(); ++i) {
         std::int64_t bestGrowth = std::numeric_limits<std::int64_t>::max();
@@ -108,7 +113,7 @@ std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys,
         bool moved = false;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const unsigned from = bucket[i];
-            const std::int64_t gain = sets[from].passing() - setOf(from, i).passing();
+            const std::int64_t gain = sets[from].passing(how) - setOf(from, i).passing(how);
             unsigned best = from;
             std::int64_t bestGrowth = gain;
             for (unsigned k = 0; k < PairFilter::kBuckets; ++k) {
@@ -131,10 +136,12 @@ std::vector<unsigned> assignBuckets(const std::vector<unsigned>& keys,
 
 }  // namespace
 
-PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath path)
+PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath path,
+                       Buckets buckets)
     : pairBuckets_(std::make_unique<std::uint8_t[]>(65536)),
       bucketOf_(literals.size()),
-      path_(choosePath(path)) {
+      path_(choosePath(path)),
+      pairFirst_(buckets == Buckets::Pairs) {
     // Literals with the same key share its bucket.
     std::vector<unsigned> keys;
     std::vector<NibbleSets> keySets;
@@ -159,7 +166,7 @@ PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath p
             set.hi[at] = static_cast<std::uint16_t>(set.hi[at] | 1u << (b >> 4));
         }
     }
-    const std::vector<unsigned> bucket = assignBuckets(keys, keySets);
+    const std::vector<unsigned> bucket = assignBuckets(keys, keySets, buckets);
     for (std::size_t i = 0; i < literals.size(); ++i)
         bucketOf_[i] = static_cast<std::uint8_t>(bucket[keyOf[i]]);
 
@@ -198,7 +205,7 @@ PairFilter::PairFilter(std::span<const std::string_view> literals, MatcherPath p
 std::size_t PairFilter::nextGroups(const char* data, std::size_t& base, std::size_t last,
                                    unsigned activeBuckets, Group* out) const {
     if (path_ == FilterPath::Avx512)
-        return nextGroupsAvx512(tables_, activeBuckets, data, base, last, out);
+        return nextGroupsAvx512(tables_, pairFirst_, activeBuckets, data, base, last, out);
     std::size_t n = 0;
     while (n < kGroupBatch && base < last) {
         const std::size_t at = nextGroup(data, base, last, activeBuckets, out[n].bits);
@@ -212,9 +219,10 @@ std::size_t PairFilter::nextGroups(const char* data, std::size_t& base, std::siz
 std::size_t PairFilter::nextGroup(const char* data, std::size_t base, std::size_t last,
                                   unsigned activeBuckets, std::uint64_t& bits) const {
     if (path_ == FilterPath::Avx512)
-        return nextGroupAvx512(tables_, activeBuckets, data, base, last, bits);
+        return nextGroupAvx512(tables_, pairFirst_, activeBuckets, data, base, last, bits);
     if (path_ == FilterPath::Avx2)
-        return nextGroupAvx2(tables_, asciiPairs_, activeBuckets, data, base, last, bits);
+        return nextGroupAvx2(tables_, asciiPairs_, pairFirst_, activeBuckets, data, base, last,
+                             bits);
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     const std::uint8_t* first = firstByte_.data();

@@ -33,8 +33,16 @@ class PairFilter {
     // Bytes past the end of the searched range that `nextGroup` may read (and ignores).
     static constexpr std::size_t kPadding = 128;
 
+    // How the literals are spread over the buckets. FourPlaces: for few passes at all four
+    // places the SIMD paths test, zeros, small numbers and spaces weighing as the common bytes
+    // they are; what a large set needs (the batch command's), whose pairs alone pass most steps.
+    // Pairs: for few byte pairs passing, all pairs alike; the better choice for a few literals
+    // (the interactive scan's), whose pairs alone skip most steps.
+    enum class Buckets { FourPlaces, Pairs };
+
     // Every literal holds at least two bytes.
-    PairFilter(std::span<const std::string_view> literals, MatcherPath path);
+    PairFilter(std::span<const std::string_view> literals, MatcherPath path,
+               Buckets buckets = Buckets::FourPlaces);
 
     [[nodiscard]] unsigned bucketOf(std::size_t literal) const { return bucketOf_[literal]; }
     [[nodiscard]] FilterPath path() const { return path_; }
@@ -76,17 +84,19 @@ class PairFilter {
     std::vector<std::uint8_t> bucketOf_;
     FilterPath path_ = FilterPath::Portable;
     bool asciiPairs_ = true;  // no literal's first or second byte is 0x80 or above
+    bool pairFirst_ = false;  // Buckets::Pairs: the pair test alone ends most steps
 };
 
 // The SIMD group searches, each in a file compiled for its instruction set.
-std::size_t nextGroupAvx2(const PairFilter::Tables& tables, bool asciiPairs, unsigned activeBuckets,
-                          const char* data, std::size_t base, std::size_t last,
-                          std::uint64_t& bits);
-std::size_t nextGroupAvx512(const PairFilter::Tables& tables, unsigned activeBuckets,
-                            const char* data, std::size_t base, std::size_t last,
-                            std::uint64_t& bits);
-std::size_t nextGroupsAvx512(const PairFilter::Tables& tables, unsigned activeBuckets,
-                             const char* data, std::size_t& base, std::size_t last,
-                             PairFilter::Group* out);
+// pairFirst: a step whose byte pairs all fail ends before the third and fourth bytes are tested.
+std::size_t nextGroupAvx2(const PairFilter::Tables& tables, bool asciiPairs, bool pairFirst,
+                          unsigned activeBuckets, const char* data, std::size_t base,
+                          std::size_t last, std::uint64_t& bits);
+std::size_t nextGroupAvx512(const PairFilter::Tables& tables, bool pairFirst,
+                            unsigned activeBuckets, const char* data, std::size_t base,
+                            std::size_t last, std::uint64_t& bits);
+std::size_t nextGroupsAvx512(const PairFilter::Tables& tables, bool pairFirst,
+                             unsigned activeBuckets, const char* data, std::size_t& base,
+                             std::size_t last, PairFilter::Group* out);
 
 }  // namespace scan

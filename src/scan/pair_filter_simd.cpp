@@ -83,11 +83,9 @@ __attribute__((target("avx2"))) inline std::uint64_t positions(__m256i a, __m256
 }
 
 template <bool AsciiPairs>
-__attribute__((target("avx2"))) inline std::size_t groupsAvx2(const PairFilter::Tables& tables,
-                                                              unsigned activeBuckets,
-                                                              const char* data, std::size_t base,
-                                                              std::size_t last,
-                                                              std::uint64_t& bits) {
+__attribute__((target("avx2"))) inline std::size_t groupsAvx2(
+    const PairFilter::Tables& tables, bool pairFirst, unsigned activeBuckets, const char* data,
+    std::size_t base, std::size_t last, std::uint64_t& bits) {
     // Inactive buckets are masked out of the first table, which keeps them out of every result.
     const Avx2Tables t{
         _mm256_and_si256(load256(tables.lo0), _mm256_set1_epi8(static_cast<char>(activeBuckets))),
@@ -101,11 +99,20 @@ __attribute__((target("avx2"))) inline std::size_t groupsAvx2(const PairFilter::
         _mm256_set1_epi8(0x0f)};
     // Two groups per step while both lie before `last` and their reads within the padding.
     for (; base + 65 <= last; base += 128) {
-        const __m256i a = refined(t, data + base, candidates<AsciiPairs>(t, data + base));
-        const __m256i b = refined(t, data + base + 32, candidates<AsciiPairs>(t, data + base + 32));
-        const __m256i c = refined(t, data + base + 64, candidates<AsciiPairs>(t, data + base + 64));
-        const __m256i d = refined(t, data + base + 96, candidates<AsciiPairs>(t, data + base + 96));
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        __m256i a = candidates<AsciiPairs>(t, data + base);
+        __m256i b = candidates<AsciiPairs>(t, data + base + 32);
+        __m256i c = candidates<AsciiPairs>(t, data + base + 64);
+        __m256i d = candidates<AsciiPairs>(t, data + base + 96);
+        __m256i any;
+        if (pairFirst) {
+            any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+            if (_mm256_testz_si256(any, any)) continue;
+        }
+        a = refined(t, data + base, a);
+        b = refined(t, data + base + 32, b);
+        c = refined(t, data + base + 64, c);
+        d = refined(t, data + base + 96, d);
+        any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
         if (_mm256_testz_si256(any, any)) continue;
         if (const std::uint64_t first = positions(a, b)) {
             bits = first;
@@ -128,15 +135,15 @@ __attribute__((target("avx2"))) inline std::size_t groupsAvx2(const PairFilter::
 }  // namespace
 
 __attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
-    const PairFilter::Tables& tables, bool asciiPairs, unsigned activeBuckets, const char* data,
-    std::size_t base, std::size_t last, std::uint64_t& bits) {
-    return asciiPairs ? groupsAvx2<true>(tables, activeBuckets, data, base, last, bits)
-                      : groupsAvx2<false>(tables, activeBuckets, data, base, last, bits);
+    const PairFilter::Tables& tables, bool asciiPairs, bool pairFirst, unsigned activeBuckets,
+    const char* data, std::size_t base, std::size_t last, std::uint64_t& bits) {
+    return asciiPairs ? groupsAvx2<true>(tables, pairFirst, activeBuckets, data, base, last, bits)
+                      : groupsAvx2<false>(tables, pairFirst, activeBuckets, data, base, last, bits);
 }
 
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
-    const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t base,
-    std::size_t last, std::uint64_t& bits) {
+    const PairFilter::Tables& tables, bool pairFirst, unsigned activeBuckets, const char* data,
+    std::size_t base, std::size_t last, std::uint64_t& bits) {
     // Inactive buckets are masked out of the first table, which keeps them out of every result.
     const Avx512Tables t{_mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
                                           _mm512_set1_epi8(static_cast<char>(activeBuckets))),
@@ -150,8 +157,14 @@ __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
                          _mm512_set1_epi8(0x0f)};
     // Two groups per step while both lie before `last` and their reads within the padding.
     for (; base + 65 <= last; base += 128) {
-        const std::uint64_t first = refined(t, data + base, candidates(t, data + base));
-        const std::uint64_t second = refined(t, data + base + 64, candidates(t, data + base + 64));
+        const __m512i a = candidates(t, data + base);
+        const __m512i b = candidates(t, data + base + 64);
+        if (pairFirst) {
+            const __m512i any = _mm512_or_si512(a, b);
+            if (_mm512_test_epi8_mask(any, any) == 0) continue;
+        }
+        const std::uint64_t first = refined(t, data + base, a);
+        const std::uint64_t second = refined(t, data + base + 64, b);
         if ((first | second) == 0) continue;
         bits = first != 0 ? first : second;
         return first != 0 ? base : base + 64;
@@ -166,8 +179,8 @@ __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
 }
 
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupsAvx512(
-    const PairFilter::Tables& tables, unsigned activeBuckets, const char* data, std::size_t& base,
-    std::size_t last, PairFilter::Group* out) {
+    const PairFilter::Tables& tables, bool pairFirst, unsigned activeBuckets, const char* data,
+    std::size_t& base, std::size_t last, PairFilter::Group* out) {
     const Avx512Tables t{_mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
                                           _mm512_set1_epi8(static_cast<char>(activeBuckets))),
                          _mm512_loadu_si512(tables.hi0.data()),
@@ -180,13 +193,20 @@ __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupsAvx512(
                          _mm512_set1_epi8(0x0f)};
     std::size_t n = 0;
     std::size_t at = base;
-    // All four places are tested before the branch: with many literals the pair test alone
-    // passes most steps. Both groups of a step are written, and each counts only when it has
-    // a candidate: no branch on which of them has one.
+    // With pairFirst, a step whose pairs all fail ends at once; else all four places are tested
+    // before the branch (with many literals the pair test alone passes most steps). Both groups of
+    // a step are written, and each counts only when it has a candidate: no branch on which of them
+    // has one.
     for (; at + 65 <= last && n + 2 <= PairFilter::kGroupBatch; at += 128) {
-        const std::uint64_t first = refined(t, data + at, candidates(t, data + at));
-        const std::uint64_t second = refined(t, data + at + 64, candidates(t, data + at + 64));
-        if ((first | second) == 0) continue;
+        const __m512i a = candidates(t, data + at);
+        const __m512i b = candidates(t, data + at + 64);
+        if (pairFirst) {
+            const __m512i any = _mm512_or_si512(a, b);
+            if (_mm512_test_epi8_mask(any, any) == 0) continue;
+        }
+        const std::uint64_t first = refined(t, data + at, a);
+        const std::uint64_t second = refined(t, data + at + 64, b);
+        if (!pairFirst && (first | second) == 0) continue;
         out[n] = {at, first};
         n += first != 0;
         out[n] = {at + 64, second};
