@@ -172,23 +172,4 @@ TEST(Ims, TheSampleDataOffsetDecidesThePatternsStored) {
     EXPECT_EQ(cut.length, module.size());
 }
 
-// The range search's pre-check passes at a header wherever it stands, in zeros or in junk, and
-// nowhere after it.
-TEST(Ims, ThePreCheckFindsAHeaderAtEachOffsetAndNothingElse) {
-    const formats::StructureFinder& finder = *formats::formatOf(Kind::IMS).structure;
-    const std::string header = fixtures::imsModule().substr(0, finder.span);
-    for (const bool junk : {false, true}) {
-        for (std::size_t at = 0; at < 1300; ++at) {
-            const std::size_t starts = 1301;  // searched: [0, starts)
-            std::string bytes = junk ? fixtures::filler(starts + finder.span, 21)
-                                     : std::string(starts + finder.span, '\0');
-            bytes.replace(at, header.size(), header);
-            const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-            EXPECT_EQ(finder.next(data, 0, starts), at) << (junk ? "junk" : "zeros") << " " << at;
-            EXPECT_EQ(finder.next(data, at + 1, starts), starts)
-                << (junk ? "junk" : "zeros") << " after " << at;
-        }
-    }
-}
-
 }  // namespace

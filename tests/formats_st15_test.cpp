@@ -131,26 +131,6 @@ TEST(M15, CutPatternsOfBadCellsWithoutANoteMakeTheHitImplausible) {
     EXPECT_EQ(kept.length, oneBad.size());
 }
 
-// The pre-check passes at a header's start wherever it lies in the bytes searched (in groups
-// of 64 starts tried four at a time or alone, at a group's first or last start, among the few
-// starts taken one by one at the end), and nowhere else: in zeros and in junk.
-TEST(M15, ThePreCheckFindsAHeaderAtEachOffsetAndNothingElse) {
-    const formats::StructureFinder& finder = *formats::formatOf(Kind::M15).structure;
-    const std::string header = fixtures::m15Module().substr(0, finder.span);
-    for (const bool junk : {false, true}) {
-        for (std::size_t at = 0; at < 1300; ++at) {
-            const std::size_t starts = 1301;  // searched: [0, starts)
-            std::string bytes = junk ? fixtures::filler(starts + finder.span, 21)
-                                     : std::string(starts + finder.span, '\0');
-            bytes.replace(at, header.size(), header);
-            const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-            EXPECT_EQ(finder.next(data, 0, starts), at) << (junk ? "junk" : "zeros") << " " << at;
-            EXPECT_EQ(finder.next(data, at + 1, starts), starts)
-                << (junk ? "junk" : "zeros") << " after " << at;
-        }
-    }
-}
-
 cli::FileScan scanBytes(const std::vector<Kind>& kinds, const std::string& bytes) {
     const cli::Scanner scanner(cli::ScanSettings{kinds});
     const testing_support::TempDir dir;

@@ -234,6 +234,31 @@ TEST(KindCatalogue, HostileHeaderBytesBreakNoPromise) {
     }
 }
 
+// The range search's pre-check of a kind found by its structure passes at the fixture's header
+// wherever it lies in the bytes searched (in the groups of starts the finders try together or
+// alone, at a group's first or last start, among the starts taken one by one at the end), and
+// nowhere else: in zeros and in junk.
+TEST(KindCatalogue, APreCheckFindsItsKindsHeaderAtEachOffsetAndNothingElse) {
+    for (const KindFixture& f : catalogue()) {
+        const formats::StructureFinder* finder = formats::formatOf(f.kind).structure;
+        if (finder == nullptr) continue;
+        const std::string header = f.module.substr(0, finder->span);
+        for (const bool junk : {false, true}) {
+            for (std::size_t at = 0; at < 1300; ++at) {
+                const std::size_t starts = 1301;  // searched: [0, starts)
+                std::string bytes = junk ? fixtures::filler(starts + finder->span, 21)
+                                         : std::string(starts + finder->span, '\0');
+                bytes.replace(at, header.size(), header);
+                const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+                const std::string where = f.name + (junk ? " in junk at " : " in zeros at ");
+                ASSERT_EQ(finder->next(data, 0, starts), at) << where << at;
+                ASSERT_EQ(finder->next(data, at + 1, starts), starts)
+                    << where << at << ", after it";
+            }
+        }
+    }
+}
+
 // A hit in the last bytes of the input: the examiner reads its header past the input's end
 // (as zeros), never outside what it read, and never calls it exact. For a kind found by its
 // structure this is where the scan examines it after a module that ends near the input's end.
