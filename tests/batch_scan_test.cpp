@@ -75,6 +75,24 @@ TEST(BatchScan, SignaturesAcrossBlockBoundariesAreFoundOnce) {
     }
 }
 
+// A module whose start lies in one range and its signature in the next (a MOD's tag at 1080)
+// is decided before the hits inside it that the first range found: here the XM signature that
+// its title holds, at its very start. Decided out of order, that hit would be examined on its
+// own (and dropped as implausible) instead of counted inside the module.
+TEST(BatchScan, AModuleWhoseSignatureLiesInTheNextRangeIsDecidedBeforeTheHitsInsideIt) {
+    const std::string mod = fixtures::modModule("Extended Module: ");
+    TempDir d;
+    const std::size_t start = Scanner::kRangeSize - 500;
+    const std::string bytes = fixtures::filler(start, 3) + mod + fixtures::filler(1000, 4);
+    const auto result = scanFile(d.write("f.bin", bytes));
+    ASSERT_FALSE(result.error);
+    ASSERT_EQ(result.found.size(), 1U);
+    EXPECT_EQ(result.found[0].start, start);
+    EXPECT_EQ(result.found[0].format->kind, formats::Kind::MOD);
+    EXPECT_EQ(result.found[0].saved, mod.size());
+    EXPECT_EQ(result.tally.insideModules, 1U);
+}
+
 // More hits than a range keeps waiting end it early, and the rest is searched as a range of
 // its own: every hit is still decided once, and the module after the flood is found.
 TEST(BatchScan, AFloodOfHitsSplitsARangeAndLosesNone) {
