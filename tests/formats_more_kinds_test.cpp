@@ -16,6 +16,7 @@
 #include "formats/format.hpp"
 #include "formats/memory_source.hpp"
 #include "scan/signatures.hpp"
+#include "support/examination_promises.hpp"
 #include "support/extra_module_fixtures.hpp"
 #include "support/module_fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -348,21 +349,7 @@ TEST(MoreFormats, AMedWithoutItsLengthEndsWhereTheLastPartItNamesEnds) {
     EXPECT_EQ(e.reason, "part at 2147483632 outside the module");
 }
 
-// Counts what an examiner reads.
-class CountingSource final : public formats::Source {
-  public:
-    explicit CountingSource(std::string_view bytes) : inner_(bytes) {}
-    [[nodiscard]] std::uint64_t size() const override { return inner_.size(); }
-    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
-        ++calls;
-        bytes += out.size();
-        inner_.read(offset, out);
-    }
-    mutable std::uint64_t calls = 0, bytes = 0;
-
-  private:
-    formats::MemorySource inner_;
-};
+using CountingSource = testing_support::CountedSource;
 
 TEST(MoreFormats, AMedWithoutItsLengthCostsBoundedReadsWhateverItsTablesSay) {
     // An MMD1 of 32767 blocks, each the same block of the largest size whose command page

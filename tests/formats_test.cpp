@@ -11,6 +11,7 @@
 
 #include "formats/format.hpp"
 #include "formats/memory_source.hpp"
+#include "support/examination_promises.hpp"
 #include "support/module_fixtures.hpp"
 
 namespace {
@@ -490,21 +491,7 @@ TEST(Formats, AnyExaminerOnEmptyOrTinyInputGivesAVerdict) {
     }
 }
 
-// Counts what an examiner reads.
-class CountingSource final : public formats::Source {
-  public:
-    explicit CountingSource(std::string_view bytes) : inner_(bytes) {}
-    [[nodiscard]] std::uint64_t size() const override { return inner_.size(); }
-    void read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
-        ++calls;
-        bytes += out.size();
-        inner_.read(offset, out);
-    }
-    mutable std::uint64_t calls = 0, bytes = 0;
-
-  private:
-    formats::MemorySource inner_;
-};
+using CountingSource = testing_support::CountedSource;
 
 TEST(Formats, HostileHeadersCostBoundedReads) {
     // Each built module with everything after its signature set to one byte value: counts,

@@ -45,6 +45,22 @@ struct Avx512Tables {
     __m512i lo0, hi0, lo1, hi1, lo2, hi2, lo3, hi3, nibble;
 };
 
+// The tables in registers. Inactive buckets are masked out of the first table, which keeps
+// them out of every result.
+__attribute__((target("avx512bw"))) inline Avx512Tables loadAvx512Tables(
+    const PairFilter::Tables& tables, unsigned activeBuckets) {
+    return {_mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
+                             _mm512_set1_epi8(static_cast<char>(activeBuckets))),
+            _mm512_loadu_si512(tables.hi0.data()),
+            _mm512_loadu_si512(tables.lo1.data()),
+            _mm512_loadu_si512(tables.hi1.data()),
+            _mm512_loadu_si512(tables.lo2.data()),
+            _mm512_loadu_si512(tables.hi2.data()),
+            _mm512_loadu_si512(tables.lo3.data()),
+            _mm512_loadu_si512(tables.hi3.data()),
+            _mm512_set1_epi8(0x0f)};
+}
+
 // The buckets whose nibble tables `lo` and `hi` hold the byte at each of the 64 positions at p.
 __attribute__((target("avx512bw"))) inline __m512i buckets(__m512i lo, __m512i hi, __m512i nibble,
                                                            const char* p) {
@@ -144,17 +160,7 @@ __attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
     const PairFilter::Tables& tables, bool pairFirst, unsigned activeBuckets, const char* data,
     std::size_t base, std::size_t last, std::uint64_t& bits) {
-    // Inactive buckets are masked out of the first table, which keeps them out of every result.
-    const Avx512Tables t{_mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
-                                          _mm512_set1_epi8(static_cast<char>(activeBuckets))),
-                         _mm512_loadu_si512(tables.hi0.data()),
-                         _mm512_loadu_si512(tables.lo1.data()),
-                         _mm512_loadu_si512(tables.hi1.data()),
-                         _mm512_loadu_si512(tables.lo2.data()),
-                         _mm512_loadu_si512(tables.hi2.data()),
-                         _mm512_loadu_si512(tables.lo3.data()),
-                         _mm512_loadu_si512(tables.hi3.data()),
-                         _mm512_set1_epi8(0x0f)};
+    const Avx512Tables t = loadAvx512Tables(tables, activeBuckets);
     // Two groups per step while both lie before `last` and their reads within the padding.
     for (; base + 65 <= last; base += 128) {
         const __m512i a = candidates(t, data + base);
@@ -181,16 +187,7 @@ __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupsAvx512(
     const PairFilter::Tables& tables, bool pairFirst, unsigned activeBuckets, const char* data,
     std::size_t& base, std::size_t last, PairFilter::Group* out) {
-    const Avx512Tables t{_mm512_and_si512(_mm512_loadu_si512(tables.lo0.data()),
-                                          _mm512_set1_epi8(static_cast<char>(activeBuckets))),
-                         _mm512_loadu_si512(tables.hi0.data()),
-                         _mm512_loadu_si512(tables.lo1.data()),
-                         _mm512_loadu_si512(tables.hi1.data()),
-                         _mm512_loadu_si512(tables.lo2.data()),
-                         _mm512_loadu_si512(tables.hi2.data()),
-                         _mm512_loadu_si512(tables.lo3.data()),
-                         _mm512_loadu_si512(tables.hi3.data()),
-                         _mm512_set1_epi8(0x0f)};
+    const Avx512Tables t = loadAvx512Tables(tables, activeBuckets);
     std::size_t n = 0;
     std::size_t at = base;
     // With pairFirst, a step whose pairs all fail ends at once; else all four places are tested

@@ -7,22 +7,25 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "formats/format.hpp"
 #include "formats/memory_source.hpp"
 
 namespace testing_support {
 
-// A source that counts the bytes read through it.
+// A source that counts the reads and the bytes read through it.
 class CountedSource final : public formats::Source {
   public:
     explicit CountedSource(std::span<const std::uint8_t> bytes) : inner_(bytes) {}
+    explicit CountedSource(std::string_view bytes) : inner_(bytes) {}
     [[nodiscard]] std::uint64_t size() const override { return inner_.size(); }
     void read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        ++calls;
         bytes += out.size();
         inner_.read(offset, out);
     }
-    mutable std::uint64_t bytes = 0;
+    mutable std::uint64_t calls = 0, bytes = 0;
 
   private:
     formats::MemorySource inner_;
