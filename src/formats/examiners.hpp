@@ -80,6 +80,8 @@ Examination examineMt2(const Source& source, std::uint64_t start);
 bool mayBeMt2(const Source& source, std::uint64_t start);
 Examination examinePlm(const Source& source, std::uint64_t start);
 bool mayBePlm(const Source& source, std::uint64_t start);
+bool mayBeMdl(const Source& source, std::uint64_t start);
+bool mayBeRtm(const Source& source, std::uint64_t start);
 // IFF FORM modules of the Amiga: Quadra Composer (EMOD) and ProTracker 3.6 (MODL).
 Examination examineEmod(const Source& source, std::uint64_t start);
 bool mayBeEmod(const Source& source, std::uint64_t start);

@@ -97,6 +97,12 @@ const MdlChunk* find(const std::vector<MdlChunk>& chunks, std::string_view id) {
 
 }  // namespace
 
+// A flood of "DMDL" makes a hit every four bytes: the version byte after it tells them.
+bool mayBeMdl(const Source& source, std::uint64_t start) {
+    const Block h(source, start, 0, MdlHeader::size);
+    return h.has(MdlHeader::signature) && h.get(MdlHeader::version) <= kMaxVersion;
+}
+
 Examination examineMdl(const Source& source, std::uint64_t start) {
     const Block h(source, start, 0, MdlHeader::size);
     if (!h.has(MdlHeader::signature)) return implausible("no \"DMDL\"");

@@ -72,6 +72,14 @@ Object readObject(const Source& source, std::uint64_t start, std::uint64_t at,
 
 }  // namespace
 
+// A flood of "RTMM" makes a hit every four bytes: the fixed bytes and the version tell them.
+bool mayBeRtm(const Source& source, std::uint64_t start) {
+    const Block o(source, start, 0, kObject);
+    const unsigned version = o.get(RtmObject::version);
+    return o.get(RtmObject::id) == "RTMM" && o.get(RtmObject::space) == 0x20 &&
+           o.get(RtmObject::eof) == 0x1A && version >= kFirstVersion && version <= kLastVersion;
+}
+
 Examination examineRtm(const Source& source, std::uint64_t start) {
     const Block o(source, start, 0, kObject);
     std::string title = cleanTitle(o.get(RtmObject::name));
