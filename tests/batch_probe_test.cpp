@@ -262,6 +262,42 @@ TEST(BatchProbe, PlayableKeepsOnlyModulesThatLoad) {
     EXPECT_EQ(glint({"list", "--playable", "--all", "a.bin"}, d.path().string()).status, 2);
 }
 
+// A run's first probes wait for the library's set-up while the workers search on: whatever the
+// number of workers, the same modules are kept, in input order, with the notes in their places.
+TEST(BatchProbe, ProbesPutOffForTheLibrarysSetUpChangeNothing) {
+    TempDir d;
+    constexpr int kFiles = 40;
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.bin", i);
+        d.write(name, fixtures::itModule("IT " + std::to_string(i)) + fixtures::filler(100, 3) +
+                          brokenXm());
+    }
+    const auto one =
+        glint({"list", "--playable", "--json", "-v", "-j", "1", "."}, d.path().string());
+    ASSERT_EQ(one.status, 0) << one.err;
+    const auto lines = jsonLines(one.out);
+    ASSERT_EQ(lines.size(), std::size_t{kFiles}) << one.out;
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(lines[i]["title"], "IT " + std::to_string(i));
+        EXPECT_EQ(lines[i]["plays"], true);
+    }
+    std::size_t notes = 0;
+    for (const std::string& line : linesOf(one.err))
+        if (contains(line, "XM not kept: libopenmpt does not load it")) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%02zu.bin", notes++);
+            EXPECT_TRUE(contains(line, name)) << line;
+        }
+    EXPECT_EQ(notes, std::size_t{kFiles}) << one.err;
+    for (const char* jobs : {"2", "6"}) {
+        const auto many =
+            glint({"list", "--playable", "--json", "-v", "-j", jobs, "."}, d.path().string());
+        EXPECT_EQ(many.out, one.out) << jobs;
+        EXPECT_EQ(many.err, one.err) << jobs;
+    }
+}
+
 TEST(BatchProbe, TheTableGainsADurationColumnAndTheSummaryCountsWhatPlays) {
     TempDir d;
     d.write("a.bin", fixtures::s3mModule("PLAYS") + fixtures::filler(64) + broken669());
