@@ -109,6 +109,43 @@ TEST(BatchScan, AFloodOfHitsSplitsARangeAndLosesNone) {
     EXPECT_EQ(result.tally.implausibleDropped, Scanner::kMaxCandidates * 3 / 2);
 }
 
+// With --all or -v every hit of a flood may become a row or a note kept until it is shown: a
+// range then ends after fewer hits, counting the notes of hits its first fields dropped. Both
+// floods: "if" (dropped by its first fields) and "MED\x04" (examined, then implausible).
+TEST(BatchScan, ARangeThatKeepsRowsOrNotesEndsAfterFewerHits) {
+    TempDir d;
+    std::string ifs, meds;
+    for (std::size_t i = 0; i < Scanner::kMaxKeptCandidates * 4; ++i) {
+        ifs += "if";
+        meds += "MED\x04";
+    }
+    struct Case {
+        const char* name;
+        const std::string& bytes;
+        bool all, verbose;
+    };
+    for (const Case& c : {Case{"if -v", ifs, false, true}, Case{"MED -v", meds, false, true},
+                          Case{"MED --all", meds, true, false}}) {
+        SCOPED_TRACE(c.name);
+        cli::ScanSettings settings{everyKind()};
+        settings.all = c.all;
+        settings.verbose = c.verbose;
+        const Scanner scanner(settings);
+        ASSERT_EQ(scanner.maxCandidates(), Scanner::kMaxKeptCandidates);
+        const cli::InputFile file(d.write("f.bin", c.bytes));
+        std::atomic<std::uint64_t> done{0};
+        const std::atomic<bool> stop{false};
+        cli::ScanBuffers buffers;
+        const cli::RangeHits hits = scanner.search(file, 0, file.size(), buffers, done, stop);
+        EXPECT_LT(hits.end, file.size());
+        EXPECT_LE(hits.candidates.size() + hits.dropped.size(), Scanner::kMaxKeptCandidates);
+        // Whatever the cuts, the whole scan tells every hit once.
+        const auto result = scanFile(file.path(), settings);
+        const std::uint64_t hitsTold = c.all ? result.found.size() : result.dropped.size();
+        EXPECT_EQ(hitsTold, Scanner::kMaxKeptCandidates * 4);
+    }
+}
+
 // A 669 found through "if" and through its longer form at the same start is one module.
 TEST(BatchScan, SeveralSignaturesAtOneStartGiveOneModule) {
     TempDir d;

@@ -402,12 +402,16 @@ class Run {
         std::vector<Task> tasks;
         for (const auto& input : open_) {
             if (input->job.seq >= nextSeq_ + window_) break;
-            // A rest handed back is taken whatever is in flight: the ranges after it wait for
-            // it to be decided. The earliest goes first.
-            if (input->rangesLeft() && (!input->rest.empty() || input->inFlight < rangesAhead())) {
+            // A rest handed back goes first, the earliest of them. Past the bound on ranges in
+            // flight it is taken only when everything before it has been shown: the output
+            // waits for it. (A flood of hits cuts every range into rests; were they all taken,
+            // the ranges searched and decided ahead of the output would grow without bound.)
+            const auto earliest = std::min_element(input->rest.begin(), input->rest.end());
+            const bool needed = earliest != input->rest.end() && input->job.seq == nextSeq_ &&
+                                earliest->first <= nextBegin_;
+            if (input->rangesLeft() && (input->inFlight < rangesAhead() || needed)) {
                 Task t{input, false, 0, 0};
-                if (!input->rest.empty()) {
-                    const auto earliest = std::min_element(input->rest.begin(), input->rest.end());
+                if (earliest != input->rest.end()) {
                     std::tie(t.begin, t.end) = *earliest;
                     input->rest.erase(earliest);
                 } else {
@@ -758,6 +762,7 @@ class Run {
                 emit(o);
             }
             releaseRanges(batch);
+            console_.flushMessages();
             console_.progress(bytesDone_.load(), totalKnown_.load()
                                                      ? std::optional(countedBytes_.load())
                                                      : std::nullopt);

@@ -18,6 +18,7 @@ Console::Console(std::FILE* out, std::FILE* err, bool progress)
       outFd_(::fileno(out)),
       progressShown_(progress && ::isatty(::fileno(err)) == 1),
       outIsTerminal_(::isatty(outFd_) == 1),
+      errIsTerminal_(::isatty(::fileno(err)) == 1),
       started_(std::chrono::steady_clock::now()) {
     // Records go through a stream of our own over the same descriptor: stdio keeps no errno
     // with a stream's error flag, and a flush from any thread may be the write that fails.
@@ -43,6 +44,19 @@ ssize_t Console::writeOut(void* console, const char* bytes, std::size_t size) {
 Console::~Console() {
     const std::lock_guard lock(mutex_);
     clearBar();
+    writeMessages();
+}
+
+void Console::writeMessages() {
+    if (messages_.empty()) return;
+    std::fwrite(messages_.data(), 1, messages_.size(), err_);
+    std::fflush(err_);
+    messages_.clear();
+}
+
+void Console::flushMessages() {
+    const std::lock_guard lock(mutex_);
+    writeMessages();
 }
 
 void Console::clearBar() {
@@ -56,6 +70,7 @@ bool Console::record(std::string_view line) {
     const std::lock_guard lock(mutex_);
     if (outFailed_) return false;
     if (outIsTerminal_) clearBar();
+    writeMessages();  // the messages before this record come first
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
     if (outIsTerminal_) std::fflush(out_);
@@ -70,7 +85,11 @@ void Console::message(std::string_view text) {
     const std::lock_guard lock(mutex_);
     clearBar();
     if (!outIsTerminal_) std::fflush(out_);  // keeps the order when both go to one file
-    std::fprintf(err_, "glintharbor: %.*s\n", static_cast<int>(shown.size()), shown.data());
+    messages_ += "glintharbor: ";
+    messages_ += shown;
+    messages_ += '\n';
+    constexpr std::size_t kBatch = std::size_t{64} << 10;
+    if (errIsTerminal_ || messages_.size() >= kBatch) writeMessages();
 }
 
 void Console::progress(std::uint64_t done, std::optional<std::uint64_t> total) {
@@ -88,6 +107,7 @@ void Console::progress(std::uint64_t done, std::optional<std::uint64_t> total) {
 OutputEnd Console::finish() {
     const std::lock_guard lock(mutex_);
     clearBar();
+    writeMessages();
     if (std::fflush(out_) != 0 || std::ferror(out_)) outFailed_ = true;
     if (!outFailed_) return OutputEnd::Complete;
     return outErrno_ == EPIPE ? OutputEnd::ReaderGone : OutputEnd::Failed;

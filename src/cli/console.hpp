@@ -32,8 +32,11 @@ class Console {
 
     // One line on stdout ("\n" added). False once a write to stdout has failed.
     bool record(std::string_view line);
-    // "glintharbor: " + text on stderr.
+    // "glintharbor: " + text on stderr. While stderr is no terminal, messages are gathered and
+    // written a batch at a time (a flood of notes would otherwise cost a write each): at the
+    // next record, flushMessages(), finish() or the console's end.
     void message(std::string_view text);
+    void flushMessages();
     // Redraws the progress bar when one is shown and a moment has passed since the last one.
     // `total` is unknown while the inputs are still being counted.
     void progress(std::uint64_t done, std::optional<std::uint64_t> total);
@@ -50,6 +53,7 @@ class Console {
     };
 
     void clearBar();
+    void writeMessages();  // under mutex_
     // The records' stream writes through here, whoever flushes it, so the first failure's
     // errno is kept.
     static ssize_t writeOut(void* console, const char* bytes, std::size_t size);
@@ -61,6 +65,8 @@ class Console {
     int outErrno_ = 0;            // of the first failed write to stdout
     bool progressShown_ = false;  // stderr is a terminal
     bool outIsTerminal_ = false;
+    bool errIsTerminal_ = false;
+    std::string messages_;  // gathered for stderr, not written yet
     bool barDrawn_ = false;
     bool outFailed_ = false;
     std::chrono::steady_clock::time_point started_;

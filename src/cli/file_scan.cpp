@@ -234,10 +234,11 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
             std::memset(data + length, 0, scan::LiteralMatcher::kPadding);
             source.setWindow(dataStart, {data, length});
             if (structure_)
-                structureFrom =
-                    structure_->searchBlock(source, data, length, dataStart, structureFrom, hits);
+                structureFrom = structure_->searchBlock(source, data, length, dataStart,
+                                                        structureFrom, maxCandidates(), hits);
             bool full = false;
             std::uint64_t fullAt = 0;
+            const std::size_t most = maxCandidates();
             matcher_->forEach(
                 reinterpret_cast<const char*>(data), length,
                 [&](std::size_t pos, std::size_t literal) {
@@ -251,6 +252,13 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
                         return;
                     const std::uint64_t start = at - static_cast<std::uint64_t>(lit.headerOffset);
                     if (start >= file.size()) return;
+                    // Enough waiting (with -v, the notes of hits dropped at once count too):
+                    // the rest of the range is a range of its own.
+                    if (hits.candidates.size() + hits.dropped.size() >= most && at > begin) {
+                        full = true;
+                        fullAt = at;
+                        return;
+                    }
                     // A hit that a few bytes tell is no module is dropped at once (unless
                     // implausible hits are kept): a flood of one signature then costs a few
                     // reads a hit.
@@ -264,12 +272,6 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
                             d.reason = "its first fields";
                             hits.dropped.push_back(std::move(d));
                         }
-                        return;
-                    }
-                    if (hits.candidates.size() == kMaxCandidates && at > begin) {
-                        // Enough waiting: the rest of the range is a range of its own.
-                        full = true;
-                        fullAt = at;
                         return;
                     }
                     hits.candidates.push_back({start, static_cast<std::uint32_t>(literal),

@@ -165,6 +165,9 @@ class Scanner {
     // Hits a range keeps waiting for their decision; a flood of hits ends the range early, and
     // the rest of it is searched as a range of its own.
     static constexpr std::size_t kMaxCandidates = std::size_t{1} << 16;
+    // With `all` or `verbose` each hit may become a row or a note, some hundreds of bytes kept
+    // until it is shown: a range then holds fewer, so that a flood's rows stay a few MiB.
+    static constexpr std::size_t kMaxKeptCandidates = std::size_t{1} << 10;
     // The bytes of one range: a larger input is searched a range at a time, by any thread.
     static constexpr std::uint64_t kRangeSize = std::uint64_t{4} << 20;
 
@@ -181,6 +184,10 @@ class Scanner {
                      const std::atomic<bool>& stop) const;
 
     [[nodiscard]] const ScanSettings& settings() const { return settings_; }
+    // The hits a range holds before it ends early.
+    [[nodiscard]] std::size_t maxCandidates() const {
+        return settings_.all || settings_.verbose ? kMaxKeptCandidates : kMaxCandidates;
+    }
 
     // The whole input in one thread: its ranges searched and decided in turn.
     FileScan scan(const InputFile& file, ScanBuffers& buffers,

@@ -12,7 +12,8 @@ void StructureSearch::add(const formats::Format& format, std::uint32_t literal) 
 
 std::uint64_t StructureSearch::searchBlock(const formats::Source& source, const std::uint8_t* data,
                                            std::size_t length, std::uint64_t dataStart,
-                                           std::uint64_t from, RangeHits& hits) const {
+                                           std::uint64_t from, std::size_t most,
+                                           RangeHits& hits) const {
     if (from == 0 && dataStart == 0) {
         const std::vector<Candidate> atStart = atPlace(source, 0);
         hits.candidates.insert(hits.candidates.end(), atStart.begin(), atStart.end());
@@ -31,7 +32,7 @@ std::uint64_t StructureSearch::searchBlock(const formats::Source& source, const 
         while ((at = finder.next(data, at, end)) < end) {
             const std::uint64_t start = dataStart + at;
             if (start >= hits.end) break;
-            if (hits.candidates.size() >= Scanner::kMaxCandidates && start > hits.begin) {
+            if (hits.candidates.size() >= most && start > hits.begin) {
                 // Enough waiting: the rest of the range is a range of its own.
                 hits.end = start;
                 dropFrom(hits, start);

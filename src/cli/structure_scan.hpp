@@ -22,11 +22,11 @@ class StructureSearch {
     // Appends to `hits` the starts from `from` on whose bytes pass a pre-check, among those
     // whose bytes lie wholly in the block of `length` bytes at `dataStart` and before
     // `hits.end`; in the input's first block, also the kinds examined in full at its start
-    // (read from `source`, which holds the block). Holding Scanner::kMaxCandidates, the range
-    // ends at the next start that passes. Returns where the search of the next block goes on.
+    // (read from `source`, which holds the block). Holding `most` hits, the range ends at the
+    // next start that passes. Returns where the search of the next block goes on.
     std::uint64_t searchBlock(const formats::Source& source, const std::uint8_t* data,
                               std::size_t length, std::uint64_t dataStart, std::uint64_t from,
-                              RangeHits& hits) const;
+                              std::size_t most, RangeHits& hits) const;
     // The range was cut at `end` after the block's search: its starts from there on are the
     // next range's.
     void dropFrom(RangeHits& hits, std::uint64_t end) const;
