@@ -262,9 +262,9 @@ TEST(BatchProbe, PlayableKeepsOnlyModulesThatLoad) {
     EXPECT_EQ(glint({"list", "--playable", "--all", "a.bin"}, d.path().string()).status, 2);
 }
 
-// A run's first probes wait for the library's set-up while the workers search on: whatever the
-// number of workers, the same modules are kept, in input order, with the notes in their places.
-TEST(BatchProbe, ProbesPutOffForTheLibrarysSetUpChangeNothing) {
+// Probes are made by every worker, while the library's first set-up holds some of them: whatever
+// the number of workers, the same modules are kept, in input order, with the notes in their places.
+TEST(BatchProbe, WhatPlaysAndTheNotesAreTheSameWhateverTheWorkers) {
     TempDir d;
     constexpr int kFiles = 40;
     for (int i = 0; i < kFiles; ++i) {

@@ -122,12 +122,9 @@ class Run {
         const std::uint64_t budget = descriptorBudget();
         jobs_ = static_cast<unsigned>(
             std::min<std::uint64_t>(options.jobs, std::max<std::uint64_t>(1, budget / 2)));
-        // A wide window lets a tree of small files be handed out in batches. With --probe it
-        // is wider still: the outcomes that wait for the library's set-up (some 20 ms) hold it,
-        // and the workers search on meanwhile.
-        const std::uint64_t perJob = options.probe ? 1024 : 32;
+        // A wide window lets a tree of small files be handed out in batches.
         window_ = std::max<std::uint64_t>(
-            1, std::min<std::uint64_t>(perJob * std::uint64_t{jobs_} + 2, budget - jobs_));
+            1, std::min<std::uint64_t>(32 * std::uint64_t{jobs_} + 2, budget - jobs_));
     }
 
     int execute() {
@@ -140,14 +137,7 @@ class Run {
                 fail(std::nullopt, "--probe needs libopenmpt, which cannot be loaded: " + why);
                 return 1;
             }
-            libraryReady_ = false;
-            warmUp = warmUpPlayerLibrary([this] {
-                {
-                    const std::lock_guard lock(mutex_);
-                    libraryReady_ = true;
-                }
-                workReady_.notify_all();  // the probes put off meanwhile may be made
-            });
+            warmUp = warmUpPlayerLibrary();
         }
         if (options_.command == Command::Rip) {
             // Checked once, before anything is scanned: a directory that cannot take the
@@ -457,45 +447,26 @@ class Run {
 
     // Under mutex_: nothing is left to hand out, nor can anything come.
     [[nodiscard]] bool allHandedOut() const {
-        return walkDone_ && waiting_.empty() && open_.empty() && opening_ == 0 &&
-               probeLater_.empty();
+        return walkDone_ && waiting_.empty() && open_.empty() && opening_ == 0;
     }
 
     void work() {
         ScanBuffers buffers;
         while (true) {
             std::vector<Task> tasks;
-            std::optional<std::pair<std::uint64_t, Outcome>> toProbe;
             {
                 std::unique_lock lock(mutex_);
                 // Counted while it may wait, so that nobody wakes a worker that is busy.
                 ++idle_;
                 workReady_.wait(lock, [&] {
                     if (stopped()) return true;
-                    // The outcomes put off for the library come first: they are earlier in
-                    // the output than anything not searched yet.
-                    if (libraryReady_ && !probeLater_.empty()) {
-                        toProbe = std::move(probeLater_.front());
-                        probeLater_.pop_front();
-                        return true;
-                    }
                     tasks = takeTasks();  // also drops the inputs with nothing left to hand out
                     return !tasks.empty() || allHandedOut();
                 });
                 --idle_;
-                if (toProbe) {
-                    if (allHandedOut()) workReady_.notify_all();  // the idle workers may end
-                } else if (tasks.empty()) {
-                    return;
-                }
+                if (tasks.empty()) return;
             }
             std::vector<std::pair<std::uint64_t, Outcome>> outcomes;
-            if (toProbe) {
-                probe(toProbe->second, buffers);
-                outcomes.push_back(std::move(*toProbe));
-                if (!post(outcomes)) return;
-                continue;
-            }
             for (Task& task : tasks) {
                 if (stopped()) break;
                 try {
@@ -519,17 +490,6 @@ class Run {
                 }
             }
             if (!post(outcomes)) return;
-        }
-    }
-
-    // The modules of an outcome hashed and probed; a failure is its error.
-    void probe(Outcome& o, ScanBuffers& buffers) {
-        try {
-            probeFound(scanner_.settings(), *o.file, o.scan, buffers);
-        } catch (const std::exception& e) {
-            o.scan.probesPending = false;
-            o.scan.found.clear();
-            o.scan.error = o.path + ": " + fatalText(e);
         }
     }
 
@@ -682,26 +642,12 @@ class Run {
                 o.scan = {};
                 o.scan.error = o.path + ": " + fatalText(e);
             }
-            // Until the library has built its tables, a probe would hold this worker; the
-            // outcome waits instead, and the worker searches on.
-            if (o.scan.probesPending && libraryReady_) probe(o, buffers);
             o.last = failed || o.scan.error || o.end >= input.file->size();
             // No more of its ranges are handed out once one could not be read.
             if (failed || o.scan.error) markFailed(input);
             const std::uint64_t end = o.end;
             const bool last = o.last;
-            bool putOff = false;
-            if (o.scan.probesPending) {
-                const std::lock_guard guard(mutex_);
-                if (!libraryReady_) {
-                    probeLater_.emplace_back(input.job.seq, std::move(o));
-                    putOff = true;
-                }
-            }
-            if (!putOff) {
-                if (o.scan.probesPending) probe(o, buffers);  // the library became ready since
-                outcomes.emplace_back(input.job.seq, std::move(o));
-            }
+            outcomes.emplace_back(input.job.seq, std::move(o));
             // A large input's range is shown as soon as it is decided, not when its last range
             // is; a small input's outcome goes with the rest of the worker's batch.
             if (input.file->size() > Scanner::kRangeSize && !post(outcomes)) return;
@@ -1014,12 +960,8 @@ class Run {
     std::condition_variable workReady_;               // workers wait for an input within the window
     std::condition_variable resultReady_;             // the main thread waits for the next outcome
     std::deque<std::shared_ptr<InputWork>> waiting_;  // inputs not yet opened, in input order
-    // With --probe: whether the library has built its tables (set under mutex_), and the
-    // outcomes whose probes wait for that, in the order they were decided.
-    std::atomic<bool> libraryReady_{true};
-    std::deque<std::pair<std::uint64_t, Outcome>> probeLater_;
-    std::vector<std::shared_ptr<InputWork>> open_;  // large inputs with ranges left, in order
-    unsigned opening_ = 0;                          // inputs being opened
+    std::vector<std::shared_ptr<InputWork>> open_;    // large inputs with ranges left, in order
+    unsigned opening_ = 0;                            // inputs being opened
     std::uint64_t queued_ = 0;
     bool walkDone_ = false;
     std::map<std::pair<std::uint64_t, std::uint64_t>, Outcome> done_;  // by input, position

@@ -120,85 +120,6 @@ void ScanBuffers::trimModule() {
     }
 }
 
-namespace {
-
-// The SHA-256 of `length` bytes of `file` from `start`, read through `buffer` (kHashPiece bytes).
-Digest hashRange(const InputFile& file, std::uint8_t* buffer, std::uint64_t start,
-                 std::uint64_t length) {
-    Sha256 sha;
-    for (std::uint64_t done = 0; done < length;) {
-        const auto piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kHashPiece, length - done));
-        const std::size_t n = file.readAt(start + done, {buffer, piece});
-        if (n < piece) throw InputChanged(file.path());
-        sha.update({buffer, n});
-        done += n;
-    }
-    return sha.finish();
-}
-
-// The saved bytes are read once: hashed and handed to the library from the same buffer.
-void probeAndHash(const InputFile& file, Found& f, ScanBuffers& buffers, bool keepLog) {
-    if (f.saved > kProbeLimit) {
-        f.sha256 = hashRange(file, buffers.hash(), f.dataStart, f.saved);
-        f.probe = ProbeResult{};
-        f.probe->outcome = ProbeResult::Outcome::TooLarge;
-        return;
-    }
-    const auto size = static_cast<std::size_t>(f.saved);
-    std::uint8_t* const buffer = size <= kHashPiece ? buffers.hash() : buffers.module(size);
-    Sha256 sha;
-    for (std::size_t done = 0; done < size;) {
-        const std::size_t piece = std::min(kHashPiece, size - done);
-        const std::size_t n = file.readAt(f.dataStart + done, {buffer + done, piece});
-        if (n < piece) throw InputChanged(file.path());
-        sha.update({buffer + done, n});
-        done += n;
-    }
-    f.sha256 = sha.finish();
-    f.probe = probeModule({buffer, size}, keepLog);
-}
-
-// A NotPlaying note that waits for its module's probe.
-bool awaitsProbe(const Dropped& d) {
-    return d.why == Dropped::Why::NotPlaying && !d.probe;
-}
-
-}  // namespace
-
-void probeFound(const ScanSettings& settings, const InputFile& file, FileScan& scan,
-                ScanBuffers& buffers) {
-    if (!scan.probesPending) return;
-    scan.probesPending = false;
-    std::size_t kept = 0;
-    try {
-        for (std::size_t i = 0; i < scan.found.size(); ++i) {
-            Found& f = scan.found[i];
-            if (f.examination.verdict != formats::Verdict::Implausible) {
-                probeAndHash(file, f, buffers, settings.verbose);
-                if (settings.playable && !f.probe->plays()) {
-                    ++scan.tally.notPlaying;
-                    const auto note = std::find_if(
-                        scan.dropped.begin(), scan.dropped.end(), [&](const Dropped& d) {
-                            return awaitsProbe(d) && d.start == f.start && d.format == f.format;
-                        });
-                    if (note != scan.dropped.end()) note->probe = std::move(f.probe);
-                    continue;
-                }
-            }
-            if (kept != i) scan.found[kept] = std::move(f);
-            ++kept;
-        }
-    } catch (const std::runtime_error& e) {  // FileError, InputChanged
-        // The modules from the one that could not be read on are left out, as a scan that
-        // failed there would have left them.
-        scan.error = e.what();
-    }
-    scan.found.resize(kept);
-    // The notes of modules that play, or that were not probed, go.
-    std::erase_if(scan.dropped, awaitsProbe);
-}
-
 RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint64_t end,
                           ScanBuffers& buffers, std::atomic<std::uint64_t>& bytesDone,
                           const std::atomic<bool>& stop) const {
@@ -484,16 +405,53 @@ class FileDecider::State {
         if (f.examination.verdict == formats::Verdict::Implausible) {
             f.headerAccepted = checkHeader(f.start);
         } else if (!scanner_.settings_.probe) {
-            f.sha256 = hashRange(file_, buffers_->hash(), f.dataStart, f.saved);
+            f.sha256 = hash(f.dataStart, f.saved);
         } else {
-            // Hashed and probed once decided (probeFound), by whichever thread gets to it;
-            // a module left out by --playable has its note here, where it is told in order.
-            result_.probesPending = true;
-            if (scanner_.settings_.playable)
-                note(f.start, f.format, Dropped::Why::NotPlaying, {}, f.saved, false, std::nullopt,
-                     f.examination.verdict);
+            probeAndHash(f);
+            if (scanner_.settings_.playable && !f.probe->plays()) {
+                ++result_.tally.notPlaying;
+                note(f.start, f.format, Dropped::Why::NotPlaying, {}, f.saved, false,
+                     std::move(f.probe), f.examination.verdict);
+                return;
+            }
         }
         result_.found.push_back(std::move(f));
+    }
+
+    // The saved bytes are read once: hashed and handed to the library from the same buffer.
+    void probeAndHash(Found& f) {
+        if (f.saved > kProbeLimit) {
+            f.sha256 = hash(f.dataStart, f.saved);
+            f.probe = ProbeResult{};
+            f.probe->outcome = ProbeResult::Outcome::TooLarge;
+            return;
+        }
+        const auto size = static_cast<std::size_t>(f.saved);
+        std::uint8_t* const buffer = size <= kHashPiece ? buffers_->hash() : buffers_->module(size);
+        Sha256 sha;
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t piece = std::min(kHashPiece, size - done);
+            const std::size_t n = file_.readAt(f.dataStart + done, {buffer + done, piece});
+            if (n < piece) throw InputChanged(file_.path());
+            sha.update({buffer + done, n});
+            done += n;
+        }
+        f.sha256 = sha.finish();
+        f.probe = probeModule({buffer, size}, scanner_.settings_.verbose);
+    }
+
+    Digest hash(std::uint64_t start, std::uint64_t length) {
+        std::uint8_t* const buffer = buffers_->hash();
+        Sha256 sha;
+        for (std::uint64_t done = 0; done < length;) {
+            const auto piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kHashPiece, length - done));
+            const std::size_t n = file_.readAt(start + done, {buffer, piece});
+            if (n < piece) throw InputChanged(file_.path());
+            sha.update({buffer, n});
+            done += n;
+        }
+        return sha.finish();
     }
 
     const Scanner& scanner_;
@@ -577,9 +535,7 @@ FileScan Scanner::scan(const InputFile& file, ScanBuffers& buffers,
         RangeHits hits = search(file, at, end, buffers, bytesDone, stop);
         at = hits.end;
         const bool ended = hits.error || hits.interrupted;
-        FileScan part = decider.decide(std::move(hits), buffers);
-        probeFound(settings_, file, part, buffers);
-        append(std::move(part));
+        append(decider.decide(std::move(hits), buffers));
         if (ended || all.error) break;
     } while (at < file.size());
     buffers.trimModule();

@@ -86,8 +86,6 @@ struct FileScan {
     // The work allowed for the input's examinations ran out: the hits from then on were not
     // examined in full and count as implausible.
     bool workSpent = false;
-    // With ScanSettings::probe: the modules found are not hashed nor probed yet (probeFound).
-    bool probesPending = false;
 };
 
 // The working memory of one scanning thread, kept from file to file: buffers this large would
@@ -151,12 +149,6 @@ class FileDecider {
     std::unique_ptr<State> state_;
 };
 
-// With ScanSettings::probe, what a decision leaves to do, on any thread: every module of `scan`
-// hashed and handed to the player library, and with `playable` the ones it does not load left
-// out. A read that fails is the scan's error, and the modules from there on are left out.
-void probeFound(const ScanSettings& settings, const InputFile& file, FileScan& scan,
-                ScanBuffers& buffers);
-
 // The signatures of the chosen kinds and the matcher over them; shared by every worker.
 class Scanner {
   public:
@@ -183,7 +175,6 @@ class Scanner {
                      ScanBuffers& buffers, std::atomic<std::uint64_t>& bytesDone,
                      const std::atomic<bool>& stop) const;
 
-    [[nodiscard]] const ScanSettings& settings() const { return settings_; }
     // The hits a range holds before it ends early.
     [[nodiscard]] std::size_t maxCandidates() const {
         return settings_.all || settings_.verbose ? kMaxKeptCandidates : kMaxCandidates;

@@ -145,29 +145,21 @@ std::string openPlayerLibrary() {
     return library().failure;
 }
 
-std::jthread warmUpPlayerLibrary(std::function<void()> ready) {
-    if (!library().failure.empty()) {
-        ready();
-        return {};
-    }
+std::jthread warmUpPlayerLibrary() {
+    if (!library().failure.empty()) return {};
     try {
-        return std::jthread([ready] {
-            {
-                // Bytes that are no module: the library builds its tables before it looks at
-                // them.
-                const std::array<std::uint8_t, 64> nothing{};
-                const Api& f = api();
-                const char* message = nullptr;
-                const Module module(f.create(nothing.data(), nothing.size(), dropLine, nullptr,
-                                             storeError, nullptr, nullptr, &message,
-                                             kLoadSettings.data()));
-                const LibraryString errorText(message);
-            }
-            ready();
+        return std::jthread([] {
+            // Bytes that are no module: the library builds its tables before it looks at them.
+            const std::array<std::uint8_t, 64> nothing{};
+            const Api& f = api();
+            const char* message = nullptr;
+            const Module module(f.create(nothing.data(), nothing.size(), dropLine, nullptr,
+                                         storeError, nullptr, nullptr, &message,
+                                         kLoadSettings.data()));
+            const LibraryString errorText(message);
         });
     } catch (const std::system_error&) {
-        ready();  // the first probe builds the tables instead
-        return {};
+        return {};  // the first probe builds the tables instead
     }
 }
 

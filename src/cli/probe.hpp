@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <thread>
@@ -40,10 +39,9 @@ struct ProbeResult {
 std::string openPlayerLibrary();
 
 // Has the open library build its tables (some 20 ms, once per process) on a thread of its own,
-// then calls `ready` there: a probe made before then waits for the tables. The thread is joined
-// when the value is destroyed. When no thread can be made, `ready` is called at once, and the
-// first probe builds the tables.
-[[nodiscard]] std::jthread warmUpPlayerLibrary(std::function<void()> ready);
+// so that they are ready, or nearly, when the first module comes to be probed. The thread is
+// joined when the value is destroyed; without a thread, the first probe builds them.
+[[nodiscard]] std::jthread warmUpPlayerLibrary();
 
 // The functions below open the library when it is not open yet, and throw std::runtime_error
 // when it cannot be.
