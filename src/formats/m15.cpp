@@ -152,6 +152,17 @@ bool allOrders(const std::uint8_t* p) {
 }
 #endif
 
+// Whether the 64 bytes at p are all zero.
+bool allZero(const std::uint8_t* p) {
+    std::uint64_t any = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + 8 * i, 8);
+        any |= word;
+    }
+    return any == 0;
+}
+
 bool isPeriod(unsigned period) {
     return std::find(kPeriods.begin(), kPeriods.end(), period) != kPeriods.end();
 }
@@ -245,6 +256,8 @@ std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to) 
         }
         const std::size_t group = c;
         if (fails(group)) continue;
+        // A run of zeros (padding, mostly) is all order numbers but gives no start a song length.
+        if (allZero(data + group + kLength)) continue;
         if (!allOrders(data + group + kOrders + 64)) continue;
         // Start group + k holds bytes k..63 of the first mask and 0..k-1 of the last.
         const std::uint64_t first = orderMask(data + group + kOrders);
