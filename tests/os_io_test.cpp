@@ -2,10 +2,12 @@
 // failed call, never a partial count passed off as success.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 #include "os/io.hpp"
 #include "os/unique_fd.hpp"
@@ -57,6 +59,24 @@ TEST(OsIo, AlignedBuffersAndCores) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.get()) % alignment, 0U);
     }
     EXPECT_GE(os::usableCores(), 1U);
+}
+
+// A worker moved onto a core of its own runs there, and is then free again to go to any core
+// the process may use: nothing stays pinned.
+TEST(OsIo, AThreadMovedToACoreIsLeftFreeToRunOnAnyOther) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    const unsigned cores = os::usableCores();
+    EXPECT_LT(os::currentCoreSlot(), cores);
+    std::thread([&] {
+        for (unsigned slot = 0; slot < cores + 1; ++slot) {
+            os::startOnCoreSlot(slot);
+            cpu_set_t after;
+            ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+            EXPECT_TRUE(CPU_EQUAL(&after, &before)) << slot;
+            EXPECT_LT(os::currentCoreSlot(), cores);
+        }
+    }).join();
 }
 
 }  // namespace

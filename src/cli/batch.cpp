@@ -29,6 +29,7 @@
 #include "cli/record.hpp"
 #include "cli/signals.hpp"
 #include "cli/walk.hpp"
+#include "os/io.hpp"
 
 namespace cli {
 namespace {
@@ -247,9 +248,15 @@ class Run {
     // As many of the workers asked for as the system lets start; at least one, or the run
     // cannot go on.
     void startWorkers(std::vector<std::thread>& workers) {
+        // Each worker on a core of its own from the start, beginning with the main thread's,
+        // which mostly waits for outcomes.
+        const unsigned mainSlot = os::currentCoreSlot();
         for (unsigned i = 0; i < jobs_; ++i) {
             try {
-                workers.emplace_back([this] { work(); });
+                workers.emplace_back([this, slot = mainSlot + i] {
+                    os::startOnCoreSlot(slot);
+                    work();
+                });
             } catch (const std::system_error& e) {
                 if (workers.empty()) throw;
                 note("could start only " + std::to_string(workers.size()) + " of " +

@@ -79,4 +79,40 @@ unsigned usableCores() {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
+namespace {
+
+// The cores the calling thread may use, and how many; 0 when they cannot be asked for.
+int allowedCores(cpu_set_t& set) {
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    return CPU_COUNT(&set);
+}
+
+}  // namespace
+
+unsigned currentCoreSlot() {
+    cpu_set_t set;
+    const int cpu = ::sched_getcpu();
+    if (allowedCores(set) == 0 || cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &set)) return 0;
+    unsigned slot = 0;
+    for (int c = 0; c < cpu; ++c) slot += CPU_ISSET(c, &set) ? 1 : 0;
+    return slot;
+}
+
+void startOnCoreSlot(unsigned slot) {
+    cpu_set_t allowed;
+    const int count = allowedCores(allowed);
+    if (count < 2) return;
+    auto left = static_cast<int>(slot % static_cast<unsigned>(count));
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &allowed) || left-- > 0) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(c, &one);
+        if (::sched_setaffinity(0, sizeof one, &one) == 0)
+            ::sched_setaffinity(0, sizeof allowed, &allowed);
+        return;
+    }
+}
+
 }  // namespace os

@@ -38,4 +38,14 @@ AlignedBuffer alignedBuffer(std::size_t size, std::size_t alignment = 64);
 // The cores this process may run on (taskset narrows them), not all the machine has; at least 1.
 unsigned usableCores();
 
+// Where the calling thread runs: the place of its CPU among the cores it may use (0 when not
+// known).
+unsigned currentCoreSlot();
+
+// Moves the calling thread at once onto the core at `slot` (counted round the cores it may use),
+// then lets it run on any of them again. A new thread starts on its creator's core and may wait
+// there, sharing it, until the scheduler balances the load (10-20 ms seen): a worker moved to a
+// core of its own first runs beside its creator from the start.
+void startOnCoreSlot(unsigned slot);
+
 }  // namespace os

@@ -72,7 +72,13 @@ ChunkPipeline::ChunkPipeline(int fd, std::int64_t length, const ChunkMatcher& ma
     slots_ = std::vector<Slot>(threads * kSlotsPerThread);
     for (Slot& s : slots_) s.chunks.resize(static_cast<std::size_t>(chunksPerBlock_));
     threads_.reserve(threads - 1);
-    for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    // Each worker on a core of its own beside the consumer's from its first block on.
+    const unsigned consumerSlot = os::currentCoreSlot();
+    for (unsigned i = 1; i < threads; ++i)
+        threads_.emplace_back([this, slot = consumerSlot + i] {
+            os::startOnCoreSlot(slot);
+            work();
+        });
 }
 
 ChunkPipeline::~ChunkPipeline() {
