@@ -313,6 +313,37 @@ TEST(BatchCommand, VerboseTellsEveryHitNotKeptAndQuietOnlyErrors) {
     EXPECT_EQ(glint({"list", "-q", "-v", "a.bin"}, d.path().string()).status, 2);
 }
 
+// Notes on stderr are gathered while it is no terminal, and still come between the rows where
+// they belong when both streams go to one file.
+TEST(BatchCommand, NotesAndRowsSharingOneFileKeepTheirOrder) {
+    TempDir d;
+    const std::string mod = fixtures::modModule("First");
+    const std::string s3m = fixtures::s3mModule("Second");
+    const std::string text = "if this were a module it would say so";
+    d.write("a.bin", fixtures::filler(300) + mod + text + fixtures::filler(300) + s3m + text);
+    const std::string command = std::string(GLINT_BINARY) + " list -v a.bin >both.txt 2>&1";
+    ASSERT_EQ(
+        testing_support::runCommand({{"/bin/sh", "-c", command}, {}, d.path().string()}).status, 0);
+    std::vector<std::string> lines;
+    std::istringstream in(testing_support::readFile(d.file("both.txt")));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto at = [&](const std::string& part) {
+        const auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        });
+        EXPECT_NE(it, lines.end()) << part;
+        return it - lines.begin();
+    };
+    const auto first = at(" First"), second = at(" Second"), summary = at("glintharbor: 1 file");
+    const auto note1 = at(hexOffset(300 + mod.size()) + " 669 not kept");
+    const auto note2 =
+        at(hexOffset(300 + mod.size() + text.size() + 300 + s3m.size()) + " 669 not kept");
+    EXPECT_LT(first, note1);
+    EXPECT_LT(note1, second);
+    EXPECT_LT(second, note2);
+    EXPECT_LT(note2, summary);
+}
+
 // A dry run shows the names rip would write, and writes nothing.
 TEST(BatchCommand, ADryRunShowsTheNamesRipWouldWrite) {
     Collection c;
