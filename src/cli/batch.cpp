@@ -110,7 +110,8 @@ std::string plural(std::uint64_t n, std::string_view one, std::string_view many)
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-class Run {
+// One object per run: its members stay grouped by the threads that share them, not by size.
+class Run {  // NOLINT(clang-analyzer-optin.performance.Padding)
   public:
     Run(const Options& options, Console& console)
         : options_(options),
@@ -429,7 +430,7 @@ class Run {
             // they fell in.
             const std::size_t most = options_.probe ? 1 : 32;
             const std::size_t batch =
-                std::clamp<std::size_t>(waiting_.size() / (2 * jobs_), 1, most);
+                std::clamp<std::size_t>(waiting_.size() / (std::size_t{2} * jobs_), 1, most);
             while (tasks.size() < batch && !waiting_.empty() &&
                    waiting_.front()->job.seq < nextSeq_ + window_) {
                 const std::shared_ptr<InputWork> input = std::move(waiting_.front());
@@ -778,7 +779,8 @@ class Run {
     }
 
     void noteLibrary(const std::string& at, formats::Verdict verdict, const ProbeResult& probe) {
-        for (const std::string& line : probe.log) note(at + " libopenmpt: " + line);
+        const std::string from = at + " libopenmpt: ";
+        for (const std::string& line : probe.log) note(from + line);
         if (probe.outcome == ProbeResult::Outcome::DoesNotLoad)
             note(at + " disagreement: " + std::string(formats::verdictName(verdict)) +
                  ", but libopenmpt does not load it" +
@@ -853,7 +855,7 @@ class Run {
     }
 
     static std::string droppedText(const std::string& input, const Dropped& d) {
-        const std::string text = hitPlace(input, d.start, d.format);
+        std::string text = hitPlace(input, d.start, d.format);
         switch (d.why) {
             case Dropped::Why::Implausible:
                 return text + " not kept: implausible (" + d.reason + ")";

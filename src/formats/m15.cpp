@@ -41,7 +41,7 @@ static_assert(M15Header::samples + M15Header::sampleCount * M15Sample::size ==
                   M15Header::songLength.at &&
               M15Header::orders + M15Header::orderCount == M15Header::size);
 
-constexpr std::size_t kPatternSize = 64 * 4 * 4;
+constexpr std::size_t kPatternSize = std::size_t{64} * 4 * 4;
 constexpr unsigned kMaxVolume = 64, kMaxWords = 32768, kMaxTempo = 220;
 // Soundtracker has 64 pattern slots.
 constexpr unsigned kMaxOrder = 63;
@@ -111,7 +111,8 @@ template <typename Test>
 std::uint64_t mask64(const std::uint8_t* p, Test test) {
     std::uint64_t m = 0;
     for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::ptrdiff_t{16} * i));
         m |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(test(v)))} << (16 * i);
     }
     return m;
@@ -129,7 +130,7 @@ std::uint64_t zeroMask(const std::uint8_t* p) {
 // Whether the 64 bytes at p are all order numbers: the test most groups of starts fail.
 bool allOrders(const std::uint8_t* p) {
     const auto at = [p](int i) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::ptrdiff_t{16} * i));
     };
     const __m128i any = _mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)));
     return _mm_movemask_epi8(_mm_cmpeq_epi8(
@@ -157,7 +158,7 @@ bool allZero(const std::uint8_t* p) {
     std::uint64_t any = 0;
     for (int i = 0; i < 8; ++i) {
         std::uint64_t word = 0;
-        std::memcpy(&word, p + 8 * i, 8);
+        std::memcpy(&word, p + std::ptrdiff_t{8} * i, 8);
         any |= word;
     }
     return any == 0;
@@ -249,9 +250,9 @@ std::size_t nextM15(const std::uint8_t* data, std::size_t from, std::size_t to) 
     for (; c + 64 < to; c += 64) {
         // The last 16 bytes of those 64 first, eight at a time: most groups end there, so four
         // groups are tried at once where they fit (as numbers, so all four run without a branch).
-        if (c + 4 * 64 < to &&
+        if (c + std::size_t{4} * 64 < to &&
             (int{fails(c)} & int{fails(c + 64)} & int{fails(c + 128)} & int{fails(c + 192)}) != 0) {
-            c += 3 * 64;
+            c += std::size_t{3} * 64;
             continue;
         }
         const std::size_t group = c;
@@ -300,7 +301,8 @@ Examination examineM15(const Source& source, std::uint64_t start) {
         if (!reason) reason = requireRange("volume", h.get(M15Sample::volume, at), 0, kMaxVolume);
         if (!reason) reason = requireRange("length in words", length, 0, kMaxWords);
         if (!reason)
-            reason = requireRange("loop start", h.get(M15Sample::loopStart, at), 0, 2 * length);
+            reason = requireRange("loop start", h.get(M15Sample::loopStart, at), 0,
+                                  2 * std::uint64_t{length});
         if (!reason)
             reason = requireRange("loop length in words", h.get(M15Sample::loopLength, at), 0,
                                   kMaxWords);
