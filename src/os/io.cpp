@@ -109,8 +109,14 @@ void startOnCoreSlot(unsigned slot) {
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(c, &one);
-        if (::sched_setaffinity(0, sizeof one, &one) == 0)
-            ::sched_setaffinity(0, sizeof allowed, &allowed);
+        if (::sched_setaffinity(0, sizeof one, &one) != 0) return;
+        if (::sched_setaffinity(0, sizeof allowed, &allowed) != 0) {
+            // The cores changed meanwhile: free it onto any the kernel lets it have.
+            cpu_set_t any;
+            CPU_ZERO(&any);
+            for (int a = 0; a < CPU_SETSIZE; ++a) CPU_SET(a, &any);
+            ::sched_setaffinity(0, sizeof any, &any);
+        }
         return;
     }
 }
