@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <utility>
@@ -127,6 +128,34 @@ TEST(LiteralMatcher, ShortBuffersAndEmptySets) {
 TEST(LiteralMatcher, LiteralShorterThanTwoBytesIsRefused) {
     EXPECT_THROW(scan::LiteralMatcher({"ab", "x"}), std::invalid_argument);
     EXPECT_THROW(scan::LiteralMatcher({""}), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// An onHit that returns false ends the search there: on every path, the hits seen are the
+// first ones of the whole list, the last of them the one that said stop.
+TEST(LiteralMatcher, AHitThatSaysStopEndsTheSearch) {
+    const std::vector<std::string> literals = moduleTags();
+    std::string data;
+    for (int i = 0; i < 2000; ++i) data += (i % 3 == 0 ? "if" : i % 3 == 1 ? "M.K." : "SCRM");
+    std::string buffer = data;
+    buffer.resize(data.size() + scan::LiteralMatcher::kPadding, 'M');
+    for (const scan::MatcherPath path : kPaths) {
+        const scan::LiteralMatcher matcher(literals, path);
+        const Hits all = matcherSearch(matcher, data, "");
+        ASSERT_GT(all.size(), 1000U);
+        for (const std::size_t stopAt : {std::size_t{0}, std::size_t{1}, all.size() / 2}) {
+            Hits seen;
+            matcher.forEach(buffer.data(), data.size(), [&](std::size_t pos, std::size_t index) {
+                seen.emplace_back(pos, index);
+                return seen.size() <= stopAt;
+            });
+            ASSERT_EQ(seen.size(), stopAt + 1);
+            EXPECT_TRUE(std::equal(seen.begin(), seen.end(), all.begin()));
+        }
+    }
 }
 
 }  // namespace

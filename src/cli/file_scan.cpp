@@ -162,23 +162,23 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
             const std::size_t most = maxCandidates();
             matcher_->forEach(
                 reinterpret_cast<const char*>(data), length,
-                [&](std::size_t pos, std::size_t literal) {
+                [&](std::size_t pos, std::size_t literal) -> bool {
                     const std::uint64_t at = dataStart + pos;
                     // A hit wholly inside the carried bytes was seen in the previous block; one
-                    // at or past `end` is the next range's.
-                    if (pos + literals_[literal].bytes.size() <= carried || at >= hits.end) return;
-                    if (full) return;
+                    // at or past `end` is the next range's, as are all after it.
+                    if (pos + literals_[literal].bytes.size() <= carried) return true;
+                    if (at >= hits.end) return false;
                     const Literal& lit = literals_[literal];
                     if (lit.headerOffset > 0 && at < static_cast<std::uint64_t>(lit.headerOffset))
-                        return;
+                        return true;
                     const std::uint64_t start = at - static_cast<std::uint64_t>(lit.headerOffset);
-                    if (start >= file.size()) return;
+                    if (start >= file.size()) return true;
                     // Enough waiting (with -v, the notes of hits dropped at once count too):
                     // the rest of the range is a range of its own.
                     if (hits.candidates.size() + hits.dropped.size() >= most && at > begin) {
                         full = true;
                         fullAt = at;
-                        return;
+                        return false;
                     }
                     // A hit that a few bytes tell is no module is dropped at once (unless
                     // implausible hits are kept): a flood of one signature then costs a few
@@ -193,10 +193,11 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
                             d.reason = "its first fields";
                             hits.dropped.push_back(std::move(d));
                         }
-                        return;
+                        return true;
                     }
                     hits.candidates.push_back({start, static_cast<std::uint32_t>(literal),
                                                static_cast<std::uint32_t>(lit.format->kind)});
+                    return true;
                 });
             if (full) {
                 hits.end = fullAt;

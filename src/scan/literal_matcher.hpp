@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "scan/pair_filter.hpp"
@@ -30,7 +31,8 @@ class LiteralMatcher {
 
     // Calls onHit(pos, literalIndex) for every occurrence that lies wholly inside
     // data[0, length), by increasing pos, then increasing index. `data` holds `length` bytes
-    // followed by kPadding readable bytes.
+    // followed by kPadding readable bytes. An onHit that returns bool ends the search with
+    // false.
     template <class F>
     void forEach(const char* data, std::size_t length, F&& onHit) const;
 
@@ -100,7 +102,12 @@ void LiteralMatcher::forEach(const char* data, std::size_t length, F&& onHit) co
                         std::memcmp(data + pos + 8, literals_[member.index].data() + 8,
                                     member.size - 8) != 0)
                         continue;
-                    onHit(pos, static_cast<std::size_t>(member.index));
+                    if constexpr (std::is_same_v<std::invoke_result_t<F&, std::size_t, std::size_t>,
+                                                 bool>) {
+                        if (!onHit(pos, static_cast<std::size_t>(member.index))) return;
+                    } else {
+                        onHit(pos, static_cast<std::size_t>(member.index));
+                    }
                 }
             }
         }
