@@ -318,13 +318,9 @@ Examination examineM15(const Source& source, std::uint64_t start) {
         return implausible(std::move(*reason), title);
     if (auto reason = requireRange("tempo", h.get(M15Header::tempo), 0, kMaxTempo))
         return implausible(std::move(*reason), title);
-    unsigned patterns = 0;
-    for (std::size_t i = 0; i < M15Header::orderCount; ++i) {
-        const unsigned order = h.u8(M15Header::orders + i);
-        if (auto reason = requireRange(withNumber("order ", i, ""), order, 0, kMaxOrder))
-            return implausible(std::move(*reason), title);
-        patterns = std::max(patterns, order + 1);
-    }
+    OrderTable orders = readOrders(h, M15Header::orders, M15Header::orderCount, kMaxOrder);
+    if (orders.bad) return implausible(std::move(*orders.bad), title);
+    const unsigned patterns = orders.patterns;
 
     // The patterns hold 4-byte cells: a sample of 0-15 and no note or a note's period. Data
     // fails at once; a few bad cells are tolerated, as the players do.

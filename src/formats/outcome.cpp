@@ -1,5 +1,6 @@
 #include "formats/outcome.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "formats/block.hpp"
@@ -45,6 +46,19 @@ std::string cleanTitle(std::string_view raw) {
     const auto last = raw.find_last_not_of(' ');
     return std::string(last == std::string_view::npos ? std::string_view{}
                                                       : raw.substr(0, last + 1));
+}
+
+OrderTable readOrders(const Block& h, std::size_t at, std::size_t count, unsigned maxOrder) {
+    OrderTable table;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned order = h.u8(at + i);
+        if (order > maxOrder) {
+            table.bad = rangeReason(withNumber("order ", i, ""), order, 0, maxOrder);
+            return table;
+        }
+        table.patterns = std::max(table.patterns, order + 1);
+    }
+    return table;
 }
 
 std::string withNumber(std::string_view before, std::uint64_t n, std::string_view after) {

@@ -1,6 +1,7 @@
 // The ways an examination ends, shared by the format files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,15 @@ inline std::optional<std::string> requireRange(std::string_view what, std::uint6
     if (n >= lo && n <= hi) return std::nullopt;
     return rangeReason(what, n, lo, hi);
 }
+class Block;
+// The patterns an order table names: the highest of `count` order bytes at `at` in `h`, plus
+// one; or, where an order lies above `maxOrder`, why not ("order 5 is 200 > 63", as
+// requireRange words it).
+struct OrderTable {
+    unsigned patterns = 0;
+    std::optional<std::string> bad;
+};
+OrderTable readOrders(const Block& h, std::size_t at, std::size_t count, unsigned maxOrder);
 // "0x91"
 std::string hex(std::uint64_t value);
 // Bytes from the input shown in a reason: printable ASCII as is, anything else as \xNN.

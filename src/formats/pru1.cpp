@@ -58,13 +58,9 @@ Examination examinePru1(const Source& source, std::uint64_t start) {
     if (auto reason =
             requireRange("song length", h.get(Pru1Header::songLength), 1, Pru1Header::orderCount))
         return implausible(std::move(*reason), title);
-    unsigned patterns = 0;
-    for (std::size_t i = 0; i < Pru1Header::orderCount; ++i) {
-        const unsigned order = h.u8(Pru1Header::orders + i);
-        if (auto reason = requireRange(withNumber("order ", i, ""), order, 0, kMaxOrder))
-            return implausible(std::move(*reason), title);
-        patterns = std::max(patterns, order + 1);
-    }
+    OrderTable orders = readOrders(h, Pru1Header::orders, Pru1Header::orderCount, kMaxOrder);
+    if (orders.bad) return implausible(std::move(*orders.bad));
+    const unsigned patterns = orders.patterns;
     // Every cell must unpack to a ProTracker cell: the depackers refuse any other.
     for (unsigned p = 0; p < patterns; ++p) {
         const Block cells(source, start, Pru1Header::size + std::uint64_t{p} * kPatternSize,

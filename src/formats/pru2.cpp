@@ -58,13 +58,9 @@ Examination examinePru2(const Source& source, std::uint64_t start) {
     if (auto reason =
             requireRange("song length", h.get(Pru2Header::songLength), 1, Pru2Header::orderCount))
         return implausible(std::move(*reason));
-    unsigned patterns = 0;
-    for (std::size_t i = 0; i < Pru2Header::orderCount; ++i) {
-        const unsigned order = h.u8(Pru2Header::orders + i);
-        if (auto reason = requireRange(withNumber("order ", i, ""), order, 0, kMaxOrder))
-            return implausible(std::move(*reason));
-        patterns = std::max(patterns, order + 1);
-    }
+    OrderTable orders = readOrders(h, Pru2Header::orders, Pru2Header::orderCount, kMaxOrder);
+    if (orders.bad) return implausible(std::move(*orders.bad));
+    const unsigned patterns = orders.patterns;
     // The packed patterns, cell by cell: each must unpack, and all must end by the samples.
     const std::uint64_t samplesAt = h.get(Pru2Header::sampleData);
     std::uint64_t at = Pru2Header::size;
