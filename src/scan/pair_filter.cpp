@@ -218,8 +218,6 @@ std::size_t PairFilter::nextGroups(const char* data, std::size_t& base, std::siz
 
 std::size_t PairFilter::nextGroup(const char* data, std::size_t base, std::size_t last,
                                   unsigned activeBuckets, std::uint64_t& bits) const {
-    if (path_ == FilterPath::Avx512)
-        return nextGroupAvx512(tables_, pairFirst_, activeBuckets, data, base, last, bits);
     if (path_ == FilterPath::Avx2)
         return nextGroupAvx2(tables_, asciiPairs_, pairFirst_, activeBuckets, data, base, last,
                              bits);

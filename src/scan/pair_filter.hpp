@@ -30,7 +30,7 @@ enum class FilterPath { Avx512, Avx2, Portable };
 class PairFilter {
   public:
     static constexpr unsigned kBuckets = 8;
-    // Bytes past the end of the searched range that `nextGroup` may read (and ignores).
+    // Bytes past the end of the searched range that `nextGroups` may read (and ignores).
     static constexpr std::size_t kPadding = 128;
 
     // How the literals are spread over the buckets. FourPlaces: for few passes at all four
@@ -47,24 +47,17 @@ class PairFilter {
     [[nodiscard]] unsigned bucketOf(std::size_t literal) const { return bucketOf_[literal]; }
     [[nodiscard]] FilterPath path() const { return path_; }
 
-    // The first 64-position group at or after `base` (a multiple of 64, below `last`) with a
-    // candidate of a bucket in `activeBuckets`: returns its first position and puts its
-    // candidate positions in `bits` (bit j: position base + j). Returns `last` or more when no
-    // group before `last` has one. Positions at or after `last` may be marked; callers ignore
-    // them. Reads no further than `last` + kPadding bytes into `data`.
-    std::size_t nextGroup(const char* data, std::size_t base, std::size_t last,
-                          unsigned activeBuckets, std::uint64_t& bits) const;
-
     // A 64-position group with candidates: bit j of `bits` is position base + j.
     struct Group {
         std::size_t base;
         std::uint64_t bits;
     };
     static constexpr std::size_t kGroupBatch = 32;
-    // The groups with candidates from `base` on, as nextGroup finds them one by one, up to
-    // kGroupBatch at a time: puts them in `out` and returns how many, and moves `base` past the
-    // groups searched (to `last` or more once none is left before it). For a run of many
-    // groups, without a call and a table load for each.
+    // The 64-position groups from `base` (a multiple of 64, below `last`) on with a candidate
+    // of a bucket in `activeBuckets`, up to kGroupBatch at a time: puts them in `out` and
+    // returns how many, and moves `base` past the groups searched (to `last` or more once none
+    // is left before it). Positions at or after `last` may be marked; callers ignore them.
+    // Reads no further than `last` + kPadding bytes into `data`.
     std::size_t nextGroups(const char* data, std::size_t& base, std::size_t last,
                            unsigned activeBuckets, Group* out) const;
 
@@ -77,6 +70,11 @@ class PairFilter {
     };
 
   private:
+    // One group as nextGroups finds them, on the paths without a batched search: returns its
+    // first position and puts its candidate positions in `bits`, or returns `last` or more.
+    std::size_t nextGroup(const char* data, std::size_t base, std::size_t last,
+                          unsigned activeBuckets, std::uint64_t& bits) const;
+
     Tables tables_;
     std::array<std::uint8_t, 256> firstByte_{};  // 1 for the first byte of a literal
     // Bucket bits of the literals that begin with a byte pair (index: first | second << 8).
@@ -92,9 +90,6 @@ class PairFilter {
 std::size_t nextGroupAvx2(const PairFilter::Tables& tables, bool asciiPairs, bool pairFirst,
                           unsigned activeBuckets, const char* data, std::size_t base,
                           std::size_t last, std::uint64_t& bits);
-std::size_t nextGroupAvx512(const PairFilter::Tables& tables, bool pairFirst,
-                            unsigned activeBuckets, const char* data, std::size_t base,
-                            std::size_t last, std::uint64_t& bits);
 std::size_t nextGroupsAvx512(const PairFilter::Tables& tables, bool pairFirst,
                              unsigned activeBuckets, const char* data, std::size_t& base,
                              std::size_t last, PairFilter::Group* out);

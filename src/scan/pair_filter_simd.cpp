@@ -157,33 +157,6 @@ __attribute__((target("avx2"), noinline)) std::size_t nextGroupAvx2(
                       : groupsAvx2<false>(tables, pairFirst, activeBuckets, data, base, last, bits);
 }
 
-__attribute__((target("avx512bw"), noinline)) std::size_t nextGroupAvx512(
-    const PairFilter::Tables& tables, bool pairFirst, unsigned activeBuckets, const char* data,
-    std::size_t base, std::size_t last, std::uint64_t& bits) {
-    const Avx512Tables t = loadAvx512Tables(tables, activeBuckets);
-    // Two groups per step while both lie before `last` and their reads within the padding.
-    for (; base + 65 <= last; base += 128) {
-        const __m512i a = candidates(t, data + base);
-        const __m512i b = candidates(t, data + base + 64);
-        if (pairFirst) {
-            const __m512i any = _mm512_or_si512(a, b);
-            if (_mm512_test_epi8_mask(any, any) == 0) continue;
-        }
-        const std::uint64_t first = refined(t, data + base, a);
-        const std::uint64_t second = refined(t, data + base + 64, b);
-        if ((first | second) == 0) continue;
-        bits = first != 0 ? first : second;
-        return first != 0 ? base : base + 64;
-    }
-    for (; base < last; base += 64) {
-        if (const std::uint64_t mask = refined(t, data + base, candidates(t, data + base))) {
-            bits = mask;
-            return base;
-        }
-    }
-    return last;
-}
-
 __attribute__((target("avx512bw"), noinline)) std::size_t nextGroupsAvx512(
     const PairFilter::Tables& tables, bool pairFirst, unsigned activeBuckets, const char* data,
     std::size_t& base, std::size_t last, PairFilter::Group* out) {
