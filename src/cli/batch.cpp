@@ -497,6 +497,8 @@ class Run {  // NOLINT(clang-analyzer-optin.performance.Padding)
                     outcomes.emplace_back(task.input->job.seq, std::move(o));
                 }
             }
+            // A module probed whole may have grown the buffer far beyond what the next needs.
+            buffers.trimModule();
             if (!post(outcomes)) return;
         }
     }
