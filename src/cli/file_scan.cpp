@@ -139,6 +139,7 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
     // The first fields of a hit are read from the block in hand where they lie in it.
     FileSource source(file);
     std::uint64_t structureFrom = begin;  // the next start for the kinds found by structure
+    const std::size_t most = maxCandidates();
     try {
         while (offset < readEnd) {
             if (stop.load(std::memory_order_relaxed)) {
@@ -156,10 +157,9 @@ RangeHits Scanner::search(const InputFile& file, std::uint64_t begin, std::uint6
             source.setWindow(dataStart, {data, length});
             if (structure_)
                 structureFrom = structure_->searchBlock(source, data, length, dataStart,
-                                                        structureFrom, maxCandidates(), hits);
+                                                        structureFrom, most, hits);
             bool full = false;
             std::uint64_t fullAt = 0;
-            const std::size_t most = maxCandidates();
             matcher_->forEach(
                 reinterpret_cast<const char*>(data), length,
                 [&](std::size_t pos, std::size_t literal) -> bool {
