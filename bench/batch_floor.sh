@@ -3,7 +3,8 @@
 # page-cached bytes on the same N cores, each run a fresh process as a user starts it. For a
 # tree the readers are `xargs -P N cat`; for one file, N `dd`s reading disjoint ranges of it.
 # Rounds are interleaved (list, floor, list, floor ...) so that a machine whose speed drifts
-# treats both alike; prints best and median of each, their ratios, and list's peak RSS.
+# treats both alike; prints best and median of each, their ratios, and list's peak RSS; then the
+# same for CPU time (user + system, the readers' summed), which a busy machine disturbs less.
 # GLINTHARBOR may name several binaries, separated by ':' (a build before and after a change):
 # each round then runs each of them in turn, and each gets its line.
 # Usage: [FIRST_CPU=C] [ROUNDS=R] batch_floor.sh GLINTHARBOR PATH [CORES...] [-- LIST OPTIONS]
@@ -63,16 +64,26 @@ list() {  # N, the binary
         "$bin" list -q -j "$n" "${extra[@]}" "$target" >/dev/null 2>&1 || true
 }
 
-seconds() {  # the wall time of one run of "$@"
-    local start end
+childCpu() {  # sets cpu: the CPU seconds (user + system) of every child this shell has waited for
+    times >/tmp/batch_floor.times  # here, not in a subshell, whose own children are none
+    cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+        printf "%.3f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' /tmp/batch_floor.times)
+}
+
+seconds() {  # the wall time and the CPU time of one run of "$@"
+    local start end cpu0
+    childCpu
+    cpu0=$cpu
     start=$(date +%s.%N)
     "$@"
     end=$(date +%s.%N)
-    echo "$end - $start" | bc
+    childCpu
+    echo "$(echo "$end - $start" | bc) $(echo "$cpu - $cpu0" | bc)"
 }
 
-stats() {  # best and median of the numbers on standard input
-    sort -g | awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v[int((NR + 1) / 2)] }'
+stats() {  # best and median of column $1 of standard input
+    awk -v c="$1" '{ print $c }' | sort -g |
+        awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v[int((NR + 1) / 2)] }'
 }
 
 for n in "${cores[@]}"; do
@@ -89,12 +100,16 @@ for n in "${cores[@]}"; do
         done
         seconds floor "$n" >>/tmp/batch_floor.floor
     done
-    read -r fb fm < <(stats </tmp/batch_floor.floor)
+    read -r fb fm < <(stats 1 </tmp/batch_floor.floor)
+    read -r fcb fcm < <(stats 2 </tmp/batch_floor.floor)
     for b in "${!bins[@]}"; do
-        read -r lb lm < <(stats <"/tmp/batch_floor.list$b")
+        read -r lb lm < <(stats 1 <"/tmp/batch_floor.list$b")
+        read -r lcb lcm < <(stats 2 <"/tmp/batch_floor.list$b")
         [ ${#bins[@]} -gt 1 ] && echo "${bins[b]}"
         printf 'cores %-3s list %7.3f / %7.3f s   %d readers %7.3f / %7.3f s   ratio %.2f / %.2f   peak RSS %d MiB\n' \
             "$n" "$lb" "$lm" "$n" "$fb" "$fm" "$(echo "$lb / $fb" | bc -l)" "$(echo "$lm / $fm" | bc -l)" \
             $((rss[b] / 1024))
+        printf '    CPU  list %7.3f / %7.3f s   %d readers %7.3f / %7.3f s   ratio %.2f / %.2f\n' \
+            "$lcb" "$lcm" "$n" "$fcb" "$fcm" "$(echo "$lcb / $fcb" | bc -l)" "$(echo "$lcm / $fcm" | bc -l)"
     done
 done

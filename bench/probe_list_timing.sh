@@ -3,7 +3,8 @@
 # the game data packages' /usr/share/games, whose modules all load), each round a fresh process
 # pinned with taskset to the cores 0..N-1 and run with -j N. Rounds are interleaved (list,
 # list --probe, list, ...) so that a machine whose speed drifts treats both alike; prints best
-# and median of each and the ratio of probed to plain. With OTHER=BINARY, that binary's two
+# and median of each and the ratio of probed to plain, in wall time and in CPU time (user +
+# system, which a busy machine disturbs less). With OTHER=BINARY, that binary's two
 # runs join every round too (e.g. the build before a change), so both are timed alike.
 # Usage: [ROUNDS=R] [OTHER=BINARY] probe_list_timing.sh GLINTHARBOR [TREE] [CORES...]
 #   e.g. ROUNDS=15 probe_list_timing.sh build/glintharbor /usr/share/games 2 6
@@ -26,16 +27,25 @@ find "$tree" -type f -print0 | xargs -0 cat >/dev/null 2>&1 || true  # into the 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds() {  # the wall time of one run of "$@", in seconds
-    local start end
+childCpu() {  # sets cpu: the CPU seconds (user + system) of every child this shell has waited for
+    times >"$work/times"  # here, not in a subshell, whose own children are none
+    cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+        printf "%.3f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$work/times")
+}
+
+seconds() {  # the wall time and the CPU time of one run of "$@", in seconds
+    local start end cpu0
+    childCpu
+    cpu0=$cpu
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1 || true
     end=$(date +%s%N)
-    echo "scale=6; ($end - $start) / 1000000000" | bc
+    childCpu
+    echo "$(echo "scale=6; ($end - $start) / 1000000000" | bc) $(echo "$cpu - $cpu0" | bc)"
 }
 
-stats() {  # best and median of the numbers on standard input
-    sort -g | awk '{ v[NR] = $1 } END { printf "%.4f %.4f\n", v[1], v[int((NR + 1) / 2)] }'
+stats() {  # best and median of column $1 of standard input
+    awk -v c="$1" '{ print $c }' | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f %.4f\n", v[1], v[int((NR + 1) / 2)] }'
 }
 
 for n in "${cores[@]}"; do
@@ -47,11 +57,16 @@ for n in "${cores[@]}"; do
         done
     done
     for b in "${!binaries[@]}"; do
-        read -r pb pm < <(stats <"$work/plain.$b")
-        read -r qb qm < <(stats <"$work/probe.$b")
+        read -r pb pm < <(stats 1 <"$work/plain.$b")
+        read -r qb qm < <(stats 1 <"$work/probe.$b")
+        read -r pcb pcm < <(stats 2 <"$work/plain.$b")
+        read -r qcb qcm < <(stats 2 <"$work/probe.$b")
         printf '%s  cores %-2s list %.4f / %.4f s  list --probe %.4f / %.4f s  ratio %.2f / %.2f (best / median)\n' \
             "$(basename "${binaries[$b]}")" "$n" "$pb" "$pm" "$qb" "$qm" \
             "$(echo "$qb / $pb" | bc -l)" "$(echo "$qm / $pm" | bc -l)"
+        printf '%s  cores %-2s CPU  list %.4f / %.4f s  list --probe %.4f / %.4f s  ratio %.2f / %.2f\n' \
+            "$(basename "${binaries[$b]}")" "$n" "$pcb" "$pcm" "$qcb" "$qcm" \
+            "$(echo "$qcb / $pcb" | bc -l)" "$(echo "$qcm / $pcm" | bc -l)"
         rm -f "$work/plain.$b" "$work/probe.$b"
     done
 done
