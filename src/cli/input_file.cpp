@@ -52,10 +52,18 @@ std::size_t InputFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out)
     return r.done;
 }
 
+namespace {
+
+// Whether [offset, offset + length) lies inside the `held` bytes from `start`.
+bool holds(std::uint64_t start, std::size_t held, std::uint64_t offset, std::size_t length) {
+    return offset >= start && offset - start <= held && length <= held - (offset - start);
+}
+
+}  // namespace
+
 void FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     if (out.empty()) return;
-    if (offset >= windowStart_ && offset - windowStart_ <= window_.size() &&
-        out.size() <= window_.size() - (offset - windowStart_)) {
+    if (holds(windowStart_, window_.size(), offset, out.size())) {
         std::memcpy(out.data(), window_.data() + (offset - windowStart_), out.size());
         return;
     }
@@ -65,7 +73,20 @@ void FileSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
     (void)spend(kFileReadCost);
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), file_.size() - offset));
-    if (file_.readAt(offset, out.first(wanted)) < wanted) throw InputChanged(file_.path());
+    if (wanted > kCacheSize) {
+        if (file_.readAt(offset, out.first(wanted)) < wanted) throw InputChanged(file_.path());
+        return;
+    }
+    if (!holds(cacheStart_, cached_, offset, wanted)) {
+        cache_.resize(kCacheSize);
+        const auto fill =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kCacheSize, file_.size() - offset));
+        cached_ = 0;  // nothing trusted until the read is done
+        cached_ = file_.readAt(offset, {cache_.data(), fill});
+        cacheStart_ = offset;
+        if (cached_ < wanted) throw InputChanged(file_.path());
+    }
+    std::memcpy(out.data(), cache_.data() + (offset - cacheStart_), wanted);
 }
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "formats/format.hpp"
 #include "os/unique_fd.hpp"
@@ -73,11 +74,17 @@ class InputFile {
 
 // Random access for the format examiners. Reads that fall inside the block the scan holds are
 // served from it, others from the file; bytes past the end read as zero. A read that finds the
-// file shorter than it was when opened throws InputChanged.
+// file shorter than it was when opened throws InputChanged. Small reads from the file go
+// through a cache of kCacheSize bytes from the offset read: an examination reads its first
+// fields in several small pieces (a signature, counts, the header), and a false hit's pieces
+// then cost one system call, not one each. Like the block, the cache gives bytes as they were
+// when read. Not for use by two threads at once.
 class FileSource final : public formats::Source {
   public:
-    // What a read outside the block in hand costs of the work allowance, in bytes of work.
+    // What a read outside the block in hand costs of the work allowance, in bytes of work, the
+    // same whether the cache serves it or not (so the allowance runs out where it always did).
     static constexpr std::uint64_t kFileReadCost = 1024;
+    static constexpr std::size_t kCacheSize = 4096;
 
     explicit FileSource(const InputFile& file) : file_(file) {}
 
@@ -94,6 +101,9 @@ class FileSource final : public formats::Source {
     const InputFile& file_;
     std::uint64_t windowStart_ = 0;
     std::span<const std::uint8_t> window_;
+    mutable std::vector<std::uint8_t> cache_;  // allocated at the first small read from the file
+    mutable std::uint64_t cacheStart_ = 0;
+    mutable std::size_t cached_ = 0;  // bytes of the file from cacheStart_ held in cache_
 };
 
 }  // namespace cli
