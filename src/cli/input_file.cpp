@@ -17,7 +17,7 @@ namespace cli {
 FileError::FileError(const std::string& path, int err)
     : std::runtime_error(path + ": " + std::strerror(err)) {}
 
-InputFile::InputFile(std::string path) : InputFile(FoundFile{path, nullptr, path, true}) {}
+InputFile::InputFile(const std::string& path) : InputFile(FoundFile{path, nullptr, path, true}) {}
 
 InputFile::InputFile(const FoundFile& file) : path_(file.path) {
     const int flags =

@@ -49,7 +49,7 @@ class InputFile {
   public:
     // Throws FileError when the file cannot be opened or is not a regular file (a block device
     // named by the user, a root of the walk, is read as one).
-    explicit InputFile(std::string path);
+    explicit InputFile(const std::string& path);
     // A file the walk found, opened relative to its directory.
     explicit InputFile(const FoundFile& file);
 

@@ -204,7 +204,7 @@ Examination examineVelvet(const Source& source, std::uint64_t start) {
             if (auto r = requireRange("instrument " + std::to_string(i + 1) + " envelope points",
                                       points, 0, kMaxEnvelopePoints))
                 return implausible(*r, std::move(title));
-            w.c.skip(VelvetEnvelope::size + 3 * points);
+            w.c.skip(VelvetEnvelope::size + std::size_t{3} * points);
         }
         const bool shadow = Block(source, start, w.c.offset(), VelvetInstrument::size)
                                 .get(VelvetInstrument::shadow) != 0;

@@ -29,7 +29,7 @@ constexpr std::size_t kOrderList = AsylumHeader::size, kOrderSlots = 256;
 constexpr std::size_t kSampleSlots = 64;
 constexpr std::uint64_t kSampleTable = kOrderList + kOrderSlots;
 constexpr std::uint64_t kPatterns = kSampleTable + kSampleSlots * AsylumSample::size;
-constexpr std::uint64_t kPatternSize = 64 * 8 * 4;
+constexpr std::uint64_t kPatternSize = std::uint64_t{64} * 8 * 4;
 // The converter's samples come from 8-bit tracker modules: far below this.
 constexpr std::uint32_t kMaxSampleLength = 16u << 20;
 

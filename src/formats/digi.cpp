@@ -25,7 +25,8 @@ struct DigiHeader : Layout<1572> {
     static constexpr std::size_t names = 642, nameSize = 30;
 };
 static_assert(DigiHeader::orders + DigiHeader::orderCount == DigiHeader::lengths &&
-              DigiHeader::lengths + 3 * 4 * DigiHeader::sampleCount == DigiHeader::volumes &&
+              DigiHeader::lengths + std::size_t{3} * 4 * DigiHeader::sampleCount ==
+                  DigiHeader::volumes &&
               DigiHeader::volumes + 2 * DigiHeader::sampleCount == DigiHeader::title.at &&
               DigiHeader::names + DigiHeader::sampleCount * DigiHeader::nameSize ==
                   DigiHeader::size);

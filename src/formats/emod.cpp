@@ -48,7 +48,7 @@ struct EmodPattern : Layout<26> {
 };
 
 constexpr std::array<std::string_view, 3> kIds{"EMIC", "PATT", "8SMP"};
-constexpr std::uint64_t kFormHeader = 12, kCellsPerRow = 4 * 4;
+constexpr std::uint64_t kFormHeader = 12, kCellsPerRow = std::uint64_t{4} * 4;
 constexpr unsigned kMaxVolume = 64;
 
 }  // namespace

@@ -97,7 +97,7 @@ Examination examineFuchs(const Source& source, std::uint64_t start) {
             .has(FuchsInst::signature);
     };
     if (stored != 0 && stored != counted && stored % kPatternSize == 0 &&
-        stored <= (kMaxPosition + 1) * kPatternSize && instAt(stored))
+        stored <= std::uint64_t{kMaxPosition + 1} * kPatternSize && instAt(stored))
         patterns = stored;
     const std::uint64_t inst = FuchsHeader::size + patterns;
     if (!instAt(patterns) && !pastEnd(source, start, inst, FuchsInst::size))

@@ -29,7 +29,7 @@ static_assert(IceHeader::samples + IceHeader::sampleCount * IceSample::size ==
                   IceHeader::songLength.at &&
               IceHeader::orders + 4 * IceHeader::orderCount == IceHeader::tag.at);
 
-constexpr std::uint64_t kTrackSize = 64 * 4;
+constexpr std::uint64_t kTrackSize = std::uint64_t{64} * 4;
 constexpr unsigned kMaxFinetune = 15, kMaxVolume = 64;
 
 }  // namespace

@@ -40,7 +40,7 @@ static_assert(ImsHeader::samples + ImsHeader::sampleCount * ImsSample::size ==
                   ImsHeader::songLength.at &&
               ImsHeader::orders + ImsHeader::orderCount == ImsHeader::sampleData.at);
 
-constexpr std::size_t kPatternSize = 64 * 4 * 3, kCellSize = 3;
+constexpr std::size_t kPatternSize = std::size_t{64} * 4 * 3, kCellSize = 3;
 constexpr unsigned kMaxPatterns = 128, kMaxVolume = 64, kMaxWords = 0x8000;
 constexpr unsigned kMaxNote = 47, kNoNote = 63, kNoteBits = 0x3F, kUnusedSampleBit = 0x80;
 // The offset of the sample data ends in this byte whatever the count of patterns.

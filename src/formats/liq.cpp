@@ -141,7 +141,8 @@ Examination examineLiq(const Source& source, std::uint64_t start) {
     if (auto bad = requireRange("song length", orders, 0, kMaxOrders))
         return implausible(*bad, title);
     // The pannings, volumes and orders lie inside the header.
-    const unsigned stored = old ? kOldHeader : LiqHeader::size + 2 * channels + orders;
+    const std::size_t stored =
+        old ? kOldHeader : LiqHeader::size + std::size_t{2} * channels + orders;
     if (headerSize < stored)
         return implausible(withNumber("header size ", headerSize, " < ") + std::to_string(stored),
                            title);

@@ -24,7 +24,7 @@ struct MedHeader : Layout<52> {
 
 // The song: 63 sample settings of 8 bytes, then the song proper.
 struct MedSong : Layout<63 * 8 + 284> {
-    static constexpr std::size_t proper = 63 * 8;
+    static constexpr std::size_t proper = std::size_t{63} * 8;
     // MMD2 and MMD3: the play sequences, sections and track settings in tables of their own.
     static constexpr auto sections = u16be(506);
     static constexpr auto sequenceTable = u32be(508), sectionTable = u32be(512),

@@ -202,10 +202,9 @@ Examination examineMed4(const Source& source, std::uint64_t start) {
         return walkedPastTheEnd(source, start, c.offset() + 4);
     const std::uint64_t samplesAt = c.offset();
     const std::uint32_t high = be32(c);
-    std::uint64_t end = c.offset();
-    if (Block(source, start, samplesAt, 4).matches(0, "MEDV")) {
-        end = samplesAt;
-    } else {
+    // With "MEDV" where the samples would lie, the module has none: its chunks follow.
+    std::uint64_t end = samplesAt;
+    if (!Block(source, start, samplesAt, 4).matches(0, "MEDV")) {
         const std::uint64_t samples = (std::uint64_t{high} << 32 | be32(c)) << 1;
         for (unsigned i = 0; i < 64; ++i) {
             if ((samples & (std::uint64_t{1} << (63 - i))) == 0) continue;

@@ -92,16 +92,16 @@ Examination examineMgt(const Source& source, std::uint64_t start) {
         return implausible(std::move(*reason), std::move(title));
     if (song.get(MgtSong::restart) > 255)
         return implausible(withNumber("restart ", song.get(MgtSong::restart), " > 255"), title);
-    std::uint64_t end = songAt + MgtSong::size + 2 * channels;
+    std::uint64_t end = songAt + MgtSong::size + std::uint64_t{2} * channels;
     const std::uint64_t ordersAt = song.get(MgtSong::orders);
-    const Block orders(source, start, ordersAt, 2 * songLength);
+    const Block orders(source, start, ordersAt, std::size_t{2} * songLength);
     for (unsigned i = 0; i < songLength; ++i)
-        if (orders.u16be(2 * i) >= patterns)
+        if (orders.u16be(std::size_t{2} * i) >= patterns)
             return implausible(withNumber("order ", i, " names pattern ") +
-                                   withNumber("", orders.u16be(2 * i), " of ") +
+                                   withNumber("", orders.u16be(std::size_t{2} * i), " of ") +
                                    std::to_string(patterns),
                                title);
-    end = std::max(end, ordersAt + 2 * songLength);
+    end = std::max(end, ordersAt + std::uint64_t{2} * songLength);
 
     // Instruments and their sample data.
     const std::uint64_t instrumentsAt = h.get(MgtHeader::instrumentTable);
@@ -129,11 +129,12 @@ Examination examineMgt(const Source& source, std::uint64_t start) {
                 withNumber("pattern ", p, " rows ") + withNumber("", pat.u16be(at), " > 256"),
                 title);
         for (unsigned c = 0; c < channels; ++c)
-            if (pat.u16be(at + 2 + 2 * c) > tracks)
-                return implausible(withNumber("pattern ", p, " names track ") +
-                                       withNumber("", pat.u16be(at + 2 + 2 * c), " of ") +
-                                       std::to_string(tracks),
-                                   title);
+            if (pat.u16be(at + 2 + std::size_t{2} * c) > tracks)
+                return implausible(
+                    withNumber("pattern ", p, " names track ") +
+                        withNumber("", pat.u16be(at + 2 + std::size_t{2} * c), " of ") +
+                        std::to_string(tracks),
+                    title);
     }
     end = std::max(end, patternsAt + patterns * patternSize);
 
@@ -143,7 +144,7 @@ Examination examineMgt(const Source& source, std::uint64_t start) {
     end = std::max(end, tracksAt + std::uint64_t{4} * tracks);
     std::uint64_t last = 0;
     for (unsigned t = 1; t < tracks; ++t) {
-        const std::uint64_t offset = table.u32be(4 * t);
+        const std::uint64_t offset = table.u32be(std::size_t{4} * t);
         if (offset < MgtHeader::size)
             return implausible(
                 withNumber("track ", t, " offset ") + std::to_string(offset) + " inside the header",

@@ -181,7 +181,7 @@ Examination examineMt2(const Source& source, std::uint64_t start) {
             // Whole frames of the depth and channels stored.
             const unsigned frameBytes =
                 (s.get(Mt2Sample::depth) > 1 ? 2 : 1) * (s.get(Mt2Sample::channels) > 1 ? 2 : 1);
-            data.push_back(length / frameBytes * frameBytes);
+            data.push_back(std::uint64_t{length / frameBytes} * frameBytes);
             onDisk.push_back((s.get(Mt2Sample::flags) & 5) != 0);
         } else if (i < samples) {
             data.push_back(0);

@@ -95,6 +95,8 @@ Examination examineMusx(const Source& source, std::uint64_t start) {
             return implausible("no " + std::string(id) + " chunk", std::move(title));
         }
     const auto value = [&](const Chunk* c) {
+        // Each chunk asked for here was found: the loop above returned otherwise.
+        // NOLINTNEXTLINE(clang-analyzer-core.NullDereference)
         return Block(source, start, c->body, MusxValue::size).get(MusxValue::value);
     };
     const std::uint32_t channels = value(mvox), count = value(pnum), length = value(mlen);

@@ -107,7 +107,8 @@ Examination examineP4x(const Source& source, std::uint64_t start) {
         if (address < firstAddress) return implausible(which + "stored before the first sample");
         if (h.get(P4xSample::loopAddress, at) < address)
             return implausible(which + "loop before the sample");
-        sampleEnd = std::max(sampleEnd, std::uint64_t{address - firstAddress} + 2 * length);
+        sampleEnd =
+            std::max(sampleEnd, std::uint64_t{address - firstAddress} + std::uint64_t{2} * length);
     }
     return measured(source, start, samplesAt + sampleEnd, "");
 }

@@ -63,10 +63,10 @@ Examination examinePlm(const Source& source, std::uint64_t start) {
     // The order items, then the offsets of the patterns and of the samples.
     const std::uint64_t offsets = headerSize + std::uint64_t{orders} * 4;
     const std::uint64_t tablesEnd = offsets + 4 * std::uint64_t{patterns + samples};
-    const Block t(source, start, offsets, 4 * (patterns + samples));
+    const Block t(source, start, offsets, std::size_t{4} * (patterns + samples));
     std::uint64_t end = tablesEnd;
     for (unsigned p = 0; p < patterns && !source.cut(); ++p) {
-        const std::uint32_t at = t.u32le(4 * p);
+        const std::uint32_t at = t.u32le(std::size_t{4} * p);
         if (at == 0) continue;
         if (at < tablesEnd)
             return implausible(
@@ -83,7 +83,7 @@ Examination examinePlm(const Source& source, std::uint64_t start) {
     }
     std::uint64_t fieldsEnd = tablesEnd;  // the end of the furthest header read
     for (unsigned s = 0; s < samples && !source.cut(); ++s) {
-        const std::uint32_t at = t.u32le(4 * (patterns + s));
+        const std::uint32_t at = t.u32le(std::size_t{4} * (patterns + s));
         const std::string which = "sample " + std::to_string(s + 1);
         if (at == 0) continue;
         if (at < tablesEnd)

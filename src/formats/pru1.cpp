@@ -31,7 +31,7 @@ static_assert(Pru1Header::samples + Pru1Header::sampleCount * Pru1Sample::size =
               Pru1Header::orders + Pru1Header::orderCount == Pru1Header::signature.at);
 
 constexpr unsigned kMarker = 0x7F, kMaxFinetune = 15, kMaxVolume = 64, kMaxOrder = 127;
-constexpr std::size_t kPatternSize = 64 * 4 * 4;
+constexpr std::size_t kPatternSize = std::size_t{64} * 4 * 4;
 // A cell's note is an index into the 36 periods of three octaves, 0 for none.
 constexpr unsigned kMaxNote = 36, kMaxSample = 31, kMaxEffect = 15;
 

@@ -35,7 +35,7 @@ constexpr unsigned kMaxFinetune = 15, kMaxVolume = 64, kMaxOrder = 127;
 constexpr unsigned kEmpty = 0x80, kRepeat = 0xC0;
 // The first byte of a full cell: a note index of 0-36 (0 for none) shifted left, and a bit.
 constexpr unsigned kMaxFirstByte = 36 << 1 | 1;
-constexpr std::size_t kCells = 64 * 4, kFullCell = 3;
+constexpr std::size_t kCells = std::size_t{64} * 4, kFullCell = 3;
 
 }  // namespace
 

@@ -23,7 +23,7 @@ struct PtmHeader : Layout<608> {
     // The order list (256 bytes), then 128 paragraph pointers (u16le) to the patterns.
     static constexpr std::size_t orderList = 96, patternPointers = 352;
 };
-static_assert(PtmHeader::patternPointers + 2 * 128 == PtmHeader::size);
+static_assert(PtmHeader::patternPointers + std::size_t{2} * 128 == PtmHeader::size);
 
 struct PtmSample : Layout<80> {
     static constexpr auto type = u8(0);  // low two bits 1: data in the file
@@ -91,7 +91,8 @@ Examination examinePtm(const Source& source, std::uint64_t start) {
         end = std::max(end, data + length);
     }
     for (unsigned i = 0; i < patterns && !source.cut(); ++i) {
-        const std::uint64_t at = std::uint64_t{h.u16le(PtmHeader::patternPointers + 2 * i)} * 16;
+        const std::uint64_t at =
+            std::uint64_t{h.u16le(PtmHeader::patternPointers + std::size_t{2} * i)} * 16;
         if (at == 0) continue;
         if (at < tablesEnd)
             return implausible(

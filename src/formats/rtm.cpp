@@ -108,11 +108,11 @@ Examination examineRtm(const Source& source, std::uint64_t start) {
         return implausible(withNumber("extra data size ", extra, " too small for the orders"),
                            title);
     const std::uint64_t orderList = kObject + headerSize;
-    const Block order(source, start, orderList, 2 * positions);
+    const Block order(source, start, orderList, std::size_t{2} * positions);
     for (unsigned i = 0; i < positions; ++i)
-        if (order.u16le(2 * i) >= patterns)
+        if (order.u16le(std::size_t{2} * i) >= patterns)
             return implausible("order " + std::to_string(i) + " names pattern " +
-                                   std::to_string(order.u16le(2 * i)) + " of " +
+                                   std::to_string(order.u16le(std::size_t{2} * i)) + " of " +
                                    std::to_string(patterns),
                                title);
 

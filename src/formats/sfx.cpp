@@ -47,7 +47,7 @@ static_assert(kVersion1.tagAt() == 60 && kVersion2.tagAt() == 124 && kVersion1.p
 
 constexpr std::uint32_t kMaxSampleBytes = 131072;  // 64K words, the Amiga's limit
 constexpr unsigned kMinDelay = 178, kMaxVolume = 64, kMaxPattern = 127;
-constexpr std::uint64_t kPatternSize = 4 * 4 * 64;
+constexpr std::uint64_t kPatternSize = std::uint64_t{4} * 4 * 64;
 
 // The version whose tag stands where its sample lengths end.
 const SfxVersion* versionAt(const Block& h) {
@@ -61,7 +61,7 @@ const SfxVersion* versionAt(const Block& h) {
 // "SONG" is a common word: the last four sample lengths before it and the delay after it tell
 // most hits from a few bytes.
 bool mayBeSfx(const Source& source, std::uint64_t start) {
-    constexpr std::size_t kLengths = 4 * 4;
+    constexpr std::size_t kLengths = std::size_t{4} * 4;
     for (const SfxVersion* v : {&kVersion1, &kVersion2}) {
         const auto tag = peek<4>(source, start, v->tagAt());
         if (!std::equal(tag.begin(), tag.end(), v->tag.begin(),

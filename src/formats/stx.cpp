@@ -101,7 +101,8 @@ Examination examineStx(const Source& source, std::uint64_t start) {
         if (at < StxHeader::size)
             return implausible(
                 std::string(what) + " at " + std::to_string(at) + " inside the header", title);
-    std::uint64_t end = std::max({patternTable + 2 * patterns, sampleTable + 2 * samples,
+    std::uint64_t end = std::max({patternTable + std::uint64_t{2} * patterns,
+                                  sampleTable + std::uint64_t{2} * samples,
                                   channelTable + kChannelTable + kOrderEntry * orders});
     const Block order(source, start, channelTable + kChannelTable, kOrderEntry * orders);
     for (unsigned i = 0; i < orders; ++i) {
@@ -112,9 +113,9 @@ Examination examineStx(const Source& source, std::uint64_t start) {
                                title);
     }
 
-    const Block sampleList(source, start, sampleTable, 2 * samples);
+    const Block sampleList(source, start, sampleTable, std::size_t{2} * samples);
     for (unsigned i = 0; i < samples && !source.cut(); ++i) {
-        const std::uint64_t at = std::uint64_t{sampleList.u16le(2 * i)} * 16;
+        const std::uint64_t at = std::uint64_t{sampleList.u16le(std::size_t{2} * i)} * 16;
         const std::string which = "sample " + std::to_string(i + 1);
         if (at < StxHeader::size) return implausible(which + " header inside the header", title);
         const Block s(source, start, at, StxSample::size);
@@ -130,7 +131,7 @@ Examination examineStx(const Source& source, std::uint64_t start) {
         end = std::max(end, data + length);
     }
 
-    const Block patternList(source, start, patternTable, 2 * patterns);
+    const Block patternList(source, start, patternTable, std::size_t{2} * patterns);
     // The older form stores each pattern's length first: the first pattern's equals the header's
     // pattern size.
     bool lengths = false;
@@ -139,7 +140,7 @@ Examination examineStx(const Source& source, std::uint64_t start) {
         lengths = Block(source, start, first, 2).u16le(0) == patternBytes;
     }
     for (unsigned i = 0; i < patterns && !source.cut(); ++i) {
-        const std::uint64_t at = std::uint64_t{patternList.u16le(2 * i)} * 16;
+        const std::uint64_t at = std::uint64_t{patternList.u16le(std::size_t{2} * i)} * 16;
         if (at == 0) continue;
         if (at < StxHeader::size)
             return implausible("pattern " + std::to_string(i) + " inside the header", title);

@@ -32,7 +32,8 @@ struct NibbleSets {
     [[nodiscard]] std::int64_t passing(PairFilter::Buckets buckets) const {
         std::int64_t n = 1;
         if (buckets == PairFilter::Buckets::Pairs) {
-            for (std::size_t i = 0; i < 2; ++i) n *= std::popcount(lo[i]) * std::popcount(hi[i]);
+            for (std::size_t i = 0; i < 2; ++i)
+                n *= std::int64_t{std::popcount(lo[i])} * std::popcount(hi[i]);
             return n;
         }
         for (std::size_t i = 0; i < 4; ++i) n *= weightOf(lo[i], hi[i]);
@@ -46,7 +47,7 @@ struct NibbleSets {
     // them pass hands back many groups.
     static std::int64_t weightOf(std::uint16_t lo, std::uint16_t hi) {
         const auto has = [](std::uint16_t set, unsigned n) { return (set >> n & 1) != 0; };
-        std::int64_t w = std::popcount(lo) * std::popcount(hi);
+        std::int64_t w = std::int64_t{std::popcount(lo)} * std::popcount(hi);
         if (has(hi, 0)) w += 7 * std::popcount(lo) + (has(lo, 0) ? 56 : 0);
         if (has(hi, 2) && has(lo, 0)) w += 7;
         if (has(hi, 15) && has(lo, 15)) w += 3;
