@@ -148,6 +148,7 @@ TEST(BatchCommand, JsonLinesDescribeEachModule) {
 
 TEST(BatchCommand, AModuleOfEachModTagIsListedExactInJunk) {
     std::vector<std::pair<std::string, std::string>> modules;
+    modules.reserve(std::size(formats::kModTags));
     for (const formats::ModTag& row : formats::kModTags)
         modules.emplace_back("MOD", fixtures::modModule("TAG " + std::string(row.tag), row.tag));
     const fixtures::Container junk = fixtures::embed(modules);

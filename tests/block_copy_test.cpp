@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "support/faults.hpp"
 #include "support/scripted_host.hpp"
@@ -39,9 +40,13 @@ class HoledMemory {
             ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         std::memset(mem_, 'A', size_);
         const int empty = ::memfd_create("hole", 0);
-        ::mmap(mem_ + holeFirst * kPage, (holeLast - holeFirst) * kPage, PROT_READ,
-               MAP_SHARED | MAP_FIXED, empty, 0);
+        void* const hole = ::mmap(mem_ + holeFirst * kPage, (holeLast - holeFirst) * kPage,
+                                  PROT_READ, MAP_SHARED | MAP_FIXED, empty, 0);
         ::close(empty);
+        if (hole == MAP_FAILED) {
+            ::munmap(mem_, size_);
+            throw std::runtime_error("the hole could not be mapped");
+        }
     }
     ~HoledMemory() { ::munmap(mem_, size_); }
     HoledMemory(const HoledMemory&) = delete;

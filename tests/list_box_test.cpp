@@ -25,6 +25,7 @@ class Names : public tui::ListBox {
   public:
     explicit Names(int count) : ListBox("lst", kAt, 0) {
         std::vector<std::string> names;
+        names.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) names.push_back("item" + std::to_string(100 + i));
         setItems(std::move(names), 0);
     }

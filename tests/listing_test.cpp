@@ -77,12 +77,8 @@ TEST_F(Listing, OrdinaryFileIsAVisibleRegularFile) {
 
 TEST(ListingNames, OddNamesAreListedAsTheyAre) {
     TempDir dir;
-    const Names names = {
-        "\x01"
-        "ctl.mod",
-        "my song.mod", "new\nline.mod", "tab\tname.mod",
-        "\xC3\xBCnic\xC3\xB6"
-        "de.mod"};
+    const Names names = {"\001ctl.mod", "my song.mod", "new\nline.mod", "tab\tname.mod",
+                         "\303\274nic\303\266de.mod"};
     for (const std::string& n : names) dir.write(n, "x");
     EXPECT_EQ(os::listFiles(dir.path().string(), os::PatternList("*.MOD")), names);
 }

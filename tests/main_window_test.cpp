@@ -23,7 +23,7 @@ using tui::Key;
 
 class MainWindowTest : public ::testing::Test {
   protected:
-    explicit MainWindowTest(std::string dir = {}) {
+    explicit MainWindowTest(const std::string& dir = {}) {
         root_ = dir.empty() ? temp_.path().string() : dir;
         std::filesystem::create_directories(root_ + "/sub/deeper");
         for (const char* name : {"SONG.MOD", "tune.mod", "X.S3M", "readme", "notes.txt"})
