@@ -79,21 +79,23 @@ void joinFiles(const fs::path& out, std::uint64_t size, const fs::path& from) {
     const os::UniqueFd target = create(out);
     std::vector<std::uint8_t> buffer(1 << 20);
     std::uint64_t written = 0;
-    bool anyRead = false;
-    for (std::size_t i = 0; written < size; i = (i + 1) % paths.size()) {
-        if (i == 0 && written > 0 && !anyRead) die("nothing readable under " + from.string());
-        if (i == 0) anyRead = false;
-        const os::UniqueFd source(::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (!source.valid()) continue;
-        for (std::uint64_t at = 0; written < size; at += buffer.size()) {
-            const os::IoResult got = os::readFullyAt(source.get(), at, buffer);
-            const auto take =
-                static_cast<std::size_t>(std::min<std::uint64_t>(got.done, size - written));
-            writeAll(target, buffer.data(), take, out);
-            written += take;
-            anyRead = anyRead || take > 0;
-            if (got.done < buffer.size()) break;
+    // Passes over the files until SIZE bytes are written; a pass that reads nothing ends it.
+    while (written < size) {
+        const std::uint64_t before = written;
+        for (const fs::path& path : paths) {
+            if (written >= size) break;
+            const os::UniqueFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+            if (!source.valid()) continue;
+            for (std::uint64_t at = 0; written < size; at += buffer.size()) {
+                const os::IoResult got = os::readFullyAt(source.get(), at, buffer);
+                const auto take =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(got.done, size - written));
+                writeAll(target, buffer.data(), take, out);
+                written += take;
+                if (got.done < buffer.size()) break;
+            }
         }
+        if (written == before) die("nothing readable under " + from.string());
     }
 }
 
