@@ -12,6 +12,7 @@
 #        batch_floor.sh build/glintharbor big.img 2 -- --kinds mod,s3m
 #        batch_floor.sh old/glintharbor:build/glintharbor big.img 2 6
 set -euo pipefail
+. "$(dirname "$0")/timing.sh"
 IFS=: read -r -a bins <<<"$1"
 for i in "${!bins[@]}"; do bins[i]=$(realpath "${bins[i]}"); done
 target=$2
@@ -64,28 +65,6 @@ list() {  # N, the binary
         "$bin" list -q -j "$n" "${extra[@]}" "$target" >/dev/null 2>&1 || true
 }
 
-childCpu() {  # sets cpu: the CPU seconds (user + system) of every child this shell has waited for
-    times >/tmp/batch_floor.times  # here, not in a subshell, whose own children are none
-    cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
-        printf "%.3f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' /tmp/batch_floor.times)
-}
-
-seconds() {  # the wall time and the CPU time of one run of "$@"
-    local start end cpu0
-    childCpu
-    cpu0=$cpu
-    start=$(date +%s.%N)
-    "$@"
-    end=$(date +%s.%N)
-    childCpu
-    echo "$(echo "$end - $start" | bc) $(echo "$cpu - $cpu0" | bc)"
-}
-
-stats() {  # best and median of column $1 of standard input
-    awk -v c="$1" '{ print $c }' | sort -g |
-        awk '{ v[NR] = $1 } END { printf "%.3f %.3f\n", v[1], v[int((NR + 1) / 2)] }'
-}
-
 for n in "${cores[@]}"; do
     : >/tmp/batch_floor.floor
     rss=()
@@ -95,10 +74,10 @@ for n in "${cores[@]}"; do
     done
     for ((r = 0; r < rounds; r++)); do
         for b in "${!bins[@]}"; do
-            seconds list "$n" "${bins[b]}" >>"/tmp/batch_floor.list$b"
+            timed list "$n" "${bins[b]}" >>"/tmp/batch_floor.list$b"
             rss[b]=$(($(cat /tmp/batch_floor.rss) > rss[b] ? $(cat /tmp/batch_floor.rss) : rss[b]))
         done
-        seconds floor "$n" >>/tmp/batch_floor.floor
+        timed floor "$n" >>/tmp/batch_floor.floor
     done
     read -r fb fm < <(stats 1 </tmp/batch_floor.floor)
     read -r fcb fcm < <(stats 2 </tmp/batch_floor.floor)

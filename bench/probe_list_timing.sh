@@ -9,6 +9,7 @@
 # Usage: [ROUNDS=R] [OTHER=BINARY] probe_list_timing.sh GLINTHARBOR [TREE] [CORES...]
 #   e.g. ROUNDS=15 probe_list_timing.sh build/glintharbor /usr/share/games 2 6
 set -euo pipefail
+. "$(dirname "$0")/timing.sh"
 bin=$(realpath "$1")
 tree=${2:-/usr/share/games}
 shift $(($# >= 2 ? 2 : 1))
@@ -27,40 +28,21 @@ find "$tree" -type f -print0 | xargs -0 cat >/dev/null 2>&1 || true  # into the 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-childCpu() {  # sets cpu: the CPU seconds (user + system) of every child this shell has waited for
-    times >"$work/times"  # here, not in a subshell, whose own children are none
-    cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
-        printf "%.3f\n", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$work/times")
-}
-
-seconds() {  # the wall time and the CPU time of one run of "$@", in seconds
-    local start end cpu0
-    childCpu
-    cpu0=$cpu
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    childCpu
-    echo "$(echo "scale=6; ($end - $start) / 1000000000" | bc) $(echo "$cpu - $cpu0" | bc)"
-}
-
-stats() {  # best and median of column $1 of standard input
-    awk -v c="$1" '{ print $c }' | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f %.4f\n", v[1], v[int((NR + 1) / 2)] }'
-}
+quietly() { "$@" >/dev/null 2>&1 || true; }  # a run whose output and status do not count
 
 for n in "${cores[@]}"; do
     pin=(taskset -c "0-$((n - 1))")
     for ((r = 0; r < rounds; r++)); do
         for b in "${!binaries[@]}"; do
-            seconds "${pin[@]}" "${binaries[$b]}" list -q -j "$n" "$tree" >>"$work/plain.$b"
-            seconds "${pin[@]}" "${binaries[$b]}" list -q --probe -j "$n" "$tree" >>"$work/probe.$b"
+            timed quietly "${pin[@]}" "${binaries[$b]}" list -q -j "$n" "$tree" >>"$work/plain.$b"
+            timed quietly "${pin[@]}" "${binaries[$b]}" list -q --probe -j "$n" "$tree" >>"$work/probe.$b"
         done
     done
     for b in "${!binaries[@]}"; do
-        read -r pb pm < <(stats 1 <"$work/plain.$b")
-        read -r qb qm < <(stats 1 <"$work/probe.$b")
-        read -r pcb pcm < <(stats 2 <"$work/plain.$b")
-        read -r qcb qcm < <(stats 2 <"$work/probe.$b")
+        read -r pb pm < <(stats 1 4 <"$work/plain.$b")
+        read -r qb qm < <(stats 1 4 <"$work/probe.$b")
+        read -r pcb pcm < <(stats 2 4 <"$work/plain.$b")
+        read -r qcb qcm < <(stats 2 4 <"$work/probe.$b")
         printf '%s  cores %-2s list %.4f / %.4f s  list --probe %.4f / %.4f s  ratio %.2f / %.2f (best / median)\n' \
             "$(basename "${binaries[$b]}")" "$n" "$pb" "$pm" "$qb" "$qm" \
             "$(echo "$qb / $pb" | bc -l)" "$(echo "$qm / $pm" | bc -l)"
