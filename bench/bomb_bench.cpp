@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
     for (auto& bomb : fixtures::allBombs(mib << 20))
         if (bomb.name.find("flood") == std::string::npos) inputs.push_back(std::move(bomb));
     for (const formats::Format& f : formats::allFormats())
-        inputs.push_back({std::string(f.name) + " flood",
-                          fixtures::signatureFlood(f.signatures[0].bytes, mib << 20)});
+        if (!f.signatures.empty())  // the kinds found by their structure have none
+            inputs.push_back({std::string(f.name) + " flood",
+                              fixtures::signatureFlood(f.signatures[0].bytes, mib << 20)});
     inputs.push_back({"if flood", fixtures::signatureFlood("if", 4 * (mib << 20))});
     inputs.push_back({"M.K. flood", fixtures::signatureFlood("M.K.", 4 * (mib << 20))});
     if (!writeTo.empty()) {
